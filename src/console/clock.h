@@ -1,0 +1,17 @@
+// The loop's one clock. The tick test's second and the key wait's deadline both come from
+// CLOCK_REALTIME: glibc's time() follows a coarser clock, and mixing the two wakes the loop early.
+#pragma once
+
+#include <ctime>
+
+// The calendar clock now, to the nanosecond.
+std::timespec ClockNow();
+
+// A tick is due once the clock reads one or more whole seconds past the mark.
+bool TickDue(std::time_t nowSeconds, std::time_t tickMark);
+
+// Milliseconds from now to the next change of the clock's second, rounded up, never 0.
+int MillisToNextSecond(const std::timespec& now);
+
+// The broken-down local time of a calendar second.
+std::tm LocalTime(std::time_t seconds);

@@ -1,0 +1,156 @@
+#include "console/keyboard.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+// What a signal handler must reach to undo a key read cut short: the settings the read found
+// and the ones it applied. Written only by the one thread, outside the handler.
+termios g_keptSettings{};
+termios g_rawSettings{};
+int g_keptFlags = 0;
+volatile sig_atomic_t g_rawActive = 0;
+volatile sig_atomic_t g_nonBlockActive = 0;
+
+constexpr int kGuardedSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP};
+
+// Raw key mode for the length of one call: the settings are read afresh and given back.
+class RawKeyMode {
+public:
+    RawKeyMode() {
+        isTerminal_ = tcgetattr(STDIN_FILENO, &kept_) == 0;
+        if (!isTerminal_) return;
+        termios raw = kept_;
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        g_keptSettings = kept_;
+        g_rawSettings = raw;
+        g_rawActive = 1;
+        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    }
+    ~RawKeyMode() {
+        if (!isTerminal_) return;
+        tcsetattr(STDIN_FILENO, TCSANOW, &kept_);
+        g_rawActive = 0;
+    }
+    RawKeyMode(const RawKeyMode&) = delete;
+    RawKeyMode& operator=(const RawKeyMode&) = delete;
+
+private:
+    termios kept_{};
+    bool isTerminal_ = false;
+};
+
+// O_NONBLOCK on standard input for the length of one test; the flags are given back.
+class NonBlocking {
+public:
+    NonBlocking() {
+        kept_ = fcntl(STDIN_FILENO, F_GETFL);
+        if (kept_ == -1) return;
+        g_keptFlags = kept_;
+        g_nonBlockActive = 1;
+        fcntl(STDIN_FILENO, F_SETFL, kept_ | O_NONBLOCK);
+    }
+    ~NonBlocking() {
+        if (kept_ == -1) return;
+        fcntl(STDIN_FILENO, F_SETFL, kept_);
+        g_nonBlockActive = 0;
+    }
+    NonBlocking(const NonBlocking&) = delete;
+    NonBlocking& operator=(const NonBlocking&) = delete;
+
+private:
+    int kept_ = -1;
+};
+
+enum class Peek { Byte, Nothing, Ended };
+
+// Reads one byte without waiting and pushes it back. A read that found nothing, or the end,
+// leaves the stream's marks clear so that later reads see what arrives afterwards.
+Peek PeekByte() {
+    NonBlocking nonBlocking;
+    errno = 0;
+    int c = std::getc(stdin);
+    if (c != EOF) {
+        std::ungetc(c, stdin);
+        return Peek::Byte;
+    }
+    bool ended = std::feof(stdin) != 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    std::clearerr(stdin);
+    return ended ? Peek::Ended : Peek::Nothing;
+}
+
+void InstallHandler(int sig, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(sig, &action, nullptr);
+}
+
+// Gives the terminal back what a cut-short read took, then lets the signal have its own effect.
+// After a stop and continue the read goes on, so its mode is applied again.
+void OnTerminalSignal(int sig) {
+    const int savedErrno = errno;
+    const bool raw = g_rawActive != 0;
+    const bool nonBlock = g_nonBlockActive != 0;
+    if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &g_keptSettings);
+    if (nonBlock) fcntl(STDIN_FILENO, F_SETFL, g_keptFlags);
+
+    InstallHandler(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig);
+
+    // Back from a stop.
+    InstallHandler(sig, OnTerminalSignal);
+    if (raw && g_rawActive != 0) tcsetattr(STDIN_FILENO, TCSANOW, &g_rawSettings);
+    if (nonBlock && g_nonBlockActive != 0) fcntl(STDIN_FILENO, F_SETFL, g_keptFlags | O_NONBLOCK);
+    errno = savedErrno;
+}
+
+}  // namespace
+
+int getch() {
+    std::fflush(stdout);
+    RawKeyMode raw;
+    return std::getc(stdin);
+}
+
+int kbhit() {
+    std::fflush(stdout);
+    RawKeyMode raw;
+    return PeekByte() == Peek::Byte ? 1 : 0;
+}
+
+KeyWait WaitForKey(int timeoutMs) {
+    std::fflush(stdout);
+    RawKeyMode raw;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, timeoutMs) <= 0) return KeyWait::TimedOut;
+    switch (PeekByte()) {
+        case Peek::Byte: return KeyWait::Ready;
+        case Peek::Ended: return KeyWait::EndOfInput;
+        case Peek::Nothing: break;
+    }
+    // Readable yet nothing to read: a hung-up descriptor reports itself this way too.
+    if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return KeyWait::EndOfInput;
+    return KeyWait::TimedOut;
+}
+
+void SleepMillis(int timeoutMs) {
+    std::fflush(stdout);
+    poll(nullptr, 0, timeoutMs);
+}
+
+void InstallTerminalGuards() {
+    for (int sig : kGuardedSignals) InstallHandler(sig, OnTerminalSignal);
+}

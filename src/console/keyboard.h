@@ -1,0 +1,22 @@
+// Single keys from standard input without echo: the terminal is in raw key mode only for the
+// length of one call and gets back the settings it had. Also the loop's wait for a key.
+#pragma once
+
+// The next byte of standard input, read without echo; waits for it. EOF at end of input.
+int getch();
+
+// 1 when a byte can be read at once (it stays in the stream for the next reader), else 0.
+int kbhit();
+
+enum class KeyWait { Ready, TimedOut, EndOfInput };
+
+// Waits up to timeoutMs for a key, in raw key mode so that one key wakes it and is not echoed.
+// Call it only after kbhit() found nothing: the stream then holds no byte of its own.
+KeyWait WaitForKey(int timeoutMs);
+
+// Sleeps for timeoutMs without looking at standard input (used once input has ended).
+void SleepMillis(int timeoutMs);
+
+// Installs the handlers that give the terminal back its settings when a signal ends or stops
+// the process in the middle of a key read.
+void InstallTerminalGuards();

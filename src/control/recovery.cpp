@@ -1,0 +1,4 @@
+#include "control/recovery.h"
+
+void Recover(ButtonDetectionData&, IngredientSensingData&, BackUpData&, ExecutionCommand&, int&,
+             int&) {}

@@ -1,0 +1,1 @@
+#include "dialogs/line_input.h"

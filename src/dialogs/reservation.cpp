@@ -1,0 +1,3 @@
+#include "dialogs/reservation.h"
+
+void ReservationButtonInterface(int, ButtonDetectionData&) {}

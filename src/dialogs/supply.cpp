@@ -1,0 +1,3 @@
+#include "dialogs/supply.h"
+
+void SupplyIngredient(int, IngredientSensingData&) {}

@@ -1,0 +1,4 @@
+#include "display/status.h"
+
+void MonitorController(const std::tm&, const ButtonDetectionData&, const IngredientSensingData&,
+                       const BackUpData&, const ExecutionCommand&) {}

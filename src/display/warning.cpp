@@ -1,0 +1,3 @@
+#include "display/warning.h"
+
+void SpeakerController(ExecutionCommand& command) { command.warningCode = 0; }

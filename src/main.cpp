@@ -1,0 +1,44 @@
+// The coffee machine controller: owns the whole machine and runs the loop of passes, each a
+// home repaint, a tick when the clock's second has changed, and at most one key.
+#include <cstdio>
+
+#include "console/clock.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "control/keys.h"
+#include "control/tick.h"
+#include "state/records.h"
+
+int main() {
+    static char outputBuffer[1 << 16];
+    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+    InstallTerminalGuards();
+
+    Machine machine;
+    ScreenSetUp();
+    machine.tickMark = ClockNow().tv_sec;
+    bool inputEnded = false;
+
+    for (;;) {
+        HomeRepaint();
+        if (TickDue(ClockNow().tv_sec, machine.tickMark)) RunTick(machine);
+
+        if (kbhit() != 0) {
+            int key = getch() & 0xff;
+            // A key read while a run is under way is discarded, not kept for later.
+            if (RunUnderWay(machine.backup)) key = 0;
+            if (key != 0 && DispatchKey(key, machine) == KeyOutcome::Quit) break;
+            continue;  // more bytes may be held in the stream already: poll them first
+        }
+
+        // Nothing to do until a key comes or the clock's second changes.
+        const int timeout = MillisToNextSecond(ClockNow());
+        if (inputEnded) {
+            SleepMillis(timeout);
+        } else if (WaitForKey(timeout) == KeyWait::EndOfInput) {
+            inputEnded = true;
+        }
+    }
+    ExitClear();
+    return 0;
+}

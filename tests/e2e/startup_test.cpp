@@ -1,0 +1,45 @@
+// The simulator starts on its menu, ticks once a fake second and ends on Q.
+#include <sys/wait.h>
+
+#include "bench_test.h"
+
+namespace {
+
+using bench::BenchTest;
+
+const char* const kMenu[] = {
+    "--------------MENU---------------",
+    "   E Extract     추출",
+    "   C Clean       청소",
+    "   R Reservation 예약",
+    "   S Supplement  재료보충",
+    "   V Volume      농도설정",
+    "   T Temperature 온도토글",
+    "   D Dump Powder 커피가루 청소",
+    "   Q Quit        종료",
+    "---------------------------------",
+};
+
+class StartupTest : public BenchTest {};
+
+TEST_F(StartupTest, MenuStandsOnRowsOneToTenAndTheCursorRestsAtHome) {
+    auto& b = Launch();
+    ASSERT_TRUE(b.WaitForRow(10, kMenu[9]));
+    for (int row = 1; row <= 10; ++row) EXPECT_EQ(b.Row(row), kMenu[row - 1]) << "row " << row;
+    EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
+}
+
+TEST_F(StartupTest, QuitClearsTheScreenAndEndsWithStatusZero) {
+    for (const char* key : {"Q", "q"}) {
+        auto& b = Launch();
+        ASSERT_TRUE(b.WaitForRow(10, kMenu[9]));
+        b.Send(key);
+        auto status = b.WaitForExit();
+        ASSERT_TRUE(status.has_value()) << key;
+        EXPECT_TRUE(WIFEXITED(*status)) << key;
+        EXPECT_EQ(WEXITSTATUS(*status), 0) << key;
+        for (int row = 1; row <= bench::kRows; ++row) EXPECT_EQ(b.Row(row), "") << key << row;
+    }
+}
+
+}  // namespace

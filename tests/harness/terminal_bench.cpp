@@ -1,0 +1,351 @@
+#include "terminal_bench.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace bench {
+
+namespace {
+
+std::string Utf8(uint32_t cp) {
+    std::string out;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+std::string RightTrim(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+std::string DefaultBinary() { return COFFEE_SIM_PATH; }
+
+void WriteAnswer(const char* bytes, size_t length, void* user) {
+    int fd = *static_cast<int*>(user);
+    if (fd >= 0) (void)!write(fd, bytes, length);
+}
+
+}  // namespace
+
+int OnBell(void* user) {
+    auto* self = static_cast<TerminalBench*>(user);
+    self->bells_.push_back(Bell{self->FakeNow()});
+    return 1;
+}
+
+namespace {
+VTermScreenCallbacks MakeCallbacks() {
+    VTermScreenCallbacks callbacks{};
+    callbacks.bell = OnBell;
+    return callbacks;
+}
+const VTermScreenCallbacks kCallbacks = MakeCallbacks();
+}  // namespace
+
+TerminalBench::TerminalBench(Options options) : options_(std::move(options)) {
+    if (options_.binary.empty()) options_.binary = DefaultBinary();
+    if (options_.workDir.empty()) {
+        char pattern[] = "/tmp/coffee-e2e-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+        dir_ = pattern;
+        ownsDir_ = true;
+    } else {
+        dir_ = options_.workDir;
+    }
+    for (const auto& [name, content] : options_.files) WriteFile(name, content);
+    Start();
+}
+
+TerminalBench::~TerminalBench() {
+    if (pid_ > 0 && !exitStatus_) KillAndReap();
+    if (master_ >= 0) close(master_);
+    if (vt_ != nullptr) vterm_free(vt_);
+    if (ownsDir_ && std::getenv("COFFEE_E2E_KEEP") == nullptr) {
+        std::error_code ignored;
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(dir_, ignored);
+    }
+}
+
+void TerminalBench::ResetScreen() {
+    if (vt_ != nullptr) vterm_free(vt_);
+    vt_ = vterm_new(kRows, kCols);
+    vterm_set_utf8(vt_, 1);
+    vterm_output_set_callback(vt_, WriteAnswer, &master_);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+    vterm_screen_reset(screen_, 1);
+    bells_.clear();
+}
+
+void TerminalBench::Start() {
+    if (pid_ > 0 && !exitStatus_) KillAndReap();
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+    exitStatus_.reset();
+    bytesReceived_ = 0;
+    ResetScreen();
+
+    winsize size{};
+    size.ws_row = kRows;
+    size.ws_col = kCols;
+    const std::string fakeTime = "@" + options_.fakeStart + " x" + std::to_string(options_.speed);
+    started_ = std::chrono::steady_clock::now();
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ < 0) throw std::runtime_error("forkpty failed");
+    if (pid_ == 0) {
+        if (chdir(dir_.c_str()) != 0) _exit(126);
+        setenv("TZ", "UTC", 1);
+        setenv("LANG", "C.UTF-8", 1);
+        setenv("TERM", "xterm", 1);
+        setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
+        setenv("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1", 1);
+        if (options_.fakeClock) {
+            setenv("LD_PRELOAD", FAKETIME_LIB_PATH, 1);
+            setenv("FAKETIME", fakeTime.c_str(), 1);
+            setenv("FAKETIME_NO_CACHE", "1", 1);
+            setenv("FAKETIME_DONT_RESET", "1", 1);
+        } else {
+            unsetenv("LD_PRELOAD");
+            unsetenv("FAKETIME");
+        }
+        char* argv[] = {const_cast<char*>(options_.binary.c_str()), nullptr};
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+double TerminalBench::FakeNow() const {
+    std::chrono::duration<double> real = std::chrono::steady_clock::now() - started_;
+    return real.count() * (options_.fakeClock ? options_.speed : 1);
+}
+
+void TerminalBench::Feed(const char* bytes, std::size_t length) {
+    bytesReceived_ += length;
+    if (observer_) observer_(std::string_view(bytes, length));
+    vterm_input_write(vt_, bytes, length);
+}
+
+bool TerminalBench::PumpOnce(int timeoutMs) {
+    if (master_ < 0) return false;
+    pollfd fd{master_, POLLIN, 0};
+    if (poll(&fd, 1, timeoutMs) <= 0) {
+        Reap(false);
+        return false;
+    }
+    char buffer[8192];
+    bool any = false;
+    for (;;) {
+        ssize_t got = read(master_, buffer, sizeof buffer);
+        if (got > 0) {
+            Feed(buffer, static_cast<std::size_t>(got));
+            any = true;
+            continue;
+        }
+        break;  // EAGAIN, or EIO once the child has gone
+    }
+    if (!any) {
+        Reap(false);
+        // The slave side has closed: nothing more will come; do not spin on it.
+        if (exitStatus_) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs > 0 ? 1 : 0));
+    }
+    return any;
+}
+
+void TerminalBench::Pump(double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (!PumpOnce(static_cast<int>(std::max<long>(1, left.count()))) && exitStatus_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+}
+
+bool TerminalBench::WaitFor(const std::function<bool()>& condition, double timeoutSeconds) {
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (!PumpOnce(5) && exitStatus_) {
+            // The process has ended: what is on the screen now is all there will be.
+            return condition();
+        }
+    }
+    return true;
+}
+
+bool TerminalBench::WaitForRow(int row, std::string_view text, double timeoutSeconds) {
+    return WaitFor([&] { return Row(row) == text; }, timeoutSeconds);
+}
+
+bool TerminalBench::WaitForRowContaining(int row, std::string_view text, double timeoutSeconds) {
+    return WaitFor([&] { return Row(row).find(text) != std::string::npos; }, timeoutSeconds);
+}
+
+bool TerminalBench::WaitForTicks(int n, double timeoutSeconds) {
+    std::string last = Row(16);
+    int seen = 0;
+    return WaitFor(
+        [&] {
+            std::string now = Row(16);
+            if (now != last) {
+                last = now;
+                ++seen;
+            }
+            return seen >= n;
+        },
+        timeoutSeconds);
+}
+
+void TerminalBench::Send(std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t wrote = write(master_, bytes.data() + done, bytes.size() - done);
+        if (wrote > 0) {
+            done += static_cast<std::size_t>(wrote);
+        } else if (wrote < 0 && (errno == EAGAIN || errno == EINTR)) {
+            PumpOnce(1);
+        } else {
+            break;
+        }
+    }
+}
+
+void TerminalBench::Reap(bool block) {
+    if (pid_ <= 0 || exitStatus_) return;
+    int status = 0;
+    pid_t got = waitpid(pid_, &status, block ? 0 : WNOHANG);
+    if (got == pid_) exitStatus_ = status;
+}
+
+std::optional<int> TerminalBench::WaitForExit(double timeoutSeconds) {
+    WaitFor([&] { Reap(false); return exitStatus_.has_value(); }, timeoutSeconds);
+    // Whatever the process wrote last is still in the pty: read it.
+    while (PumpOnce(0)) {
+    }
+    return exitStatus_;
+}
+
+void TerminalBench::Kill(int sig) {
+    if (pid_ > 0 && !exitStatus_) kill(pid_, sig);
+}
+
+void TerminalBench::KillAndReap() {
+    Kill(SIGKILL);
+    Reap(true);
+}
+
+bool TerminalBench::Running() {
+    Reap(false);
+    return pid_ > 0 && !exitStatus_;
+}
+
+Cell TerminalBench::CellAt(int row, int col) const {
+    VTermScreenCell cell{};
+    VTermPos pos{row - 1, col - 1};
+    vterm_screen_get_cell(screen_, pos, &cell);
+    Cell out;
+    out.width = cell.width;
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+        if (cell.chars[i] == static_cast<uint32_t>(-1)) break;
+        out.text += Utf8(cell.chars[i]);
+    }
+    return out;
+}
+
+std::string TerminalBench::RawRow(int row) const {
+    std::string text;
+    for (int col = 1; col <= kCols; ++col) {
+        Cell cell = CellAt(row, col);
+        text += cell.text.empty() ? " " : cell.text;
+        if (cell.width > 1) col += cell.width - 1;
+    }
+    return text;
+}
+
+std::string TerminalBench::Row(int row) const { return RightTrim(RawRow(row)); }
+
+std::pair<int, int> TerminalBench::Cursor() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return {pos.row + 1, pos.col + 1};
+}
+
+std::string TerminalBench::Screen() const {
+    std::string text;
+    for (int row = 1; row <= kRows; ++row) text += Row(row) + "\n";
+    return text;
+}
+
+std::string TerminalBench::Dump() const {
+    std::ostringstream out;
+    auto [cursorRow, cursorCol] = Cursor();
+    out << "\n    +" << std::string(kCols, '-') << "+\n";
+    for (int row = 1; row <= kRows; ++row) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%3d ", row);
+        out << number << '|' << RawRow(row) << "|\n";
+    }
+    out << "    +" << std::string(kCols, '-') << "+\n";
+    out << "    cursor at row " << cursorRow << ", column " << cursorCol << "; " << bells_.size()
+        << " bell(s); fake time " << FakeNow() << " s since start; dir " << dir_ << "\n";
+    return out.str();
+}
+
+std::string TerminalBench::ReadFile(const std::string& name) const {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    if (!in) return "";
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool TerminalBench::FileExists(const std::string& name) const {
+    return std::filesystem::exists(std::filesystem::symlink_status(dir_ + "/" + name));
+}
+
+void TerminalBench::WriteFile(const std::string& name, const std::string& content) const {
+    std::ofstream out(dir_ + "/" + name, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+void TerminalBench::RemoveFile(const std::string& name) const {
+    std::error_code ignored;
+    std::filesystem::remove(dir_ + "/" + name, ignored);
+}
+
+}  // namespace bench

@@ -1,0 +1,112 @@
+// The end-to-end bench: starts the built simulator in a fresh working directory inside a
+// 33-row, 50-column pseudo-terminal, under libfaketime at a chosen start time and speed, and
+// reads everything it writes through libvterm, so tests see what a person at the terminal sees.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace bench {
+
+inline constexpr int kRows = 33;
+inline constexpr int kCols = 50;
+
+struct Options {
+    std::string fakeStart = "2026-12-18 09:59:50";  // local time (TZ=UTC) the clock starts at
+    int speed = 20;                                 // fake seconds per real second
+    bool fakeClock = true;                          // false: the real clock, no libfaketime
+    std::map<std::string, std::string> files;       // state files written before the start
+    std::string binary;                             // empty: the built coffee-sim
+    std::string workDir;                            // empty: a fresh temporary directory
+};
+
+struct Bell {
+    double fakeSeconds;  // fake seconds since the start of the process that rang it
+};
+
+// One cell as a person sees it: its text (empty for a blank) and its width in columns.
+struct Cell {
+    std::string text;
+    int width = 1;
+};
+
+class TerminalBench {
+public:
+    explicit TerminalBench(Options options = {});
+    ~TerminalBench();
+    TerminalBench(const TerminalBench&) = delete;
+    TerminalBench& operator=(const TerminalBench&) = delete;
+
+    // Starts (or starts again, in the same directory, on a fresh screen) the simulator.
+    void Start();
+
+    // --- What is on the screen; rows and columns count from 1. ---
+    std::string Row(int row) const;       // the row's text, trailing blanks removed
+    std::string RawRow(int row) const;    // the row's text with its trailing blanks
+    Cell CellAt(int row, int col) const;
+    std::pair<int, int> Cursor() const;   // {row, column}
+    std::string Screen() const;           // all 33 rows, one per line, trailing blanks removed
+    std::string Dump() const;             // the 33x50 screen framed, with row numbers and cursor
+    const std::vector<Bell>& Bells() const { return bells_; }
+    double FakeNow() const;               // fake seconds since the last start, as the bench reckons
+
+    // --- Driving it. ---
+    void Send(std::string_view bytes);
+    // Reads output until the condition holds or the real timeout passes; false on timeout.
+    bool WaitFor(const std::function<bool()>& condition, double timeoutSeconds = 10);
+    bool WaitForRow(int row, std::string_view text, double timeoutSeconds = 10);  // exact text
+    bool WaitForRowContaining(int row, std::string_view text, double timeoutSeconds = 10);
+    // Waits for the next n ticks, counted by changes of the panel's clock on row 16.
+    bool WaitForTicks(int n, double timeoutSeconds = 10);
+    // Reads whatever arrives within the given real time.
+    void Pump(double seconds);
+    std::optional<int> WaitForExit(double timeoutSeconds = 10);  // the raw wait status
+    void Kill(int sig);                                           // sends a signal, no wait
+    void KillAndReap();                                           // SIGKILL and wait for it
+    bool Running();
+
+    // --- The process and its files. ---
+    pid_t Pid() const { return pid_; }
+    int MasterFd() const { return master_; }
+    const std::string& Dir() const { return dir_; }
+    std::string ReadFile(const std::string& name) const;  // "" when missing
+    bool FileExists(const std::string& name) const;
+    void WriteFile(const std::string& name, const std::string& content) const;
+    void RemoveFile(const std::string& name) const;
+    std::size_t BytesReceived() const { return bytesReceived_; }
+    // Called with every chunk of output as it arrives (for timing measurements).
+    void OnOutput(std::function<void(std::string_view)> observer) { observer_ = std::move(observer); }
+
+private:
+    void ResetScreen();
+    void Feed(const char* bytes, std::size_t length);
+    bool PumpOnce(int timeoutMs);
+    void Reap(bool block);
+
+    Options options_;
+    std::string dir_;
+    bool ownsDir_ = false;
+    pid_t pid_ = -1;
+    int master_ = -1;
+    std::optional<int> exitStatus_;
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    std::vector<Bell> bells_;
+    std::chrono::steady_clock::time_point started_;
+    std::size_t bytesReceived_ = 0;
+    std::function<void(std::string_view)> observer_;
+
+    friend int OnBell(void* user);
+};
+
+}  // namespace bench
