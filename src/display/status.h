@@ -1,10 +1,22 @@
 // The status panel, rows 15 to 28: tick time, state word, settings, levels, basket and
-// reservations, redrawn whole at every tick.
+// reservations, redrawn whole at every tick from the home position and back.
 #pragma once
 
 #include <ctime>
+#include <string>
 
 #include "state/records.h"
+
+// The state word of row 17, decided from the progress record by the rules in order.
+const char* StateWord(const BackUpData& backup);
+
+// The exact bytes of the panel, from the cursor-down to home to the cursor-up back to it.
+std::string StatusPanelText(const std::tm& tickTime, const ButtonDetectionData& button,
+                            const IngredientSensingData& ingredients, const BackUpData& backup);
+
+// Draws the panel.
+void Status(const std::tm& tickTime, const ButtonDetectionData& button,
+            const IngredientSensingData& ingredients, const BackUpData& backup);
 
 // The display stage: the warning panel when a warning is set, then the status panel.
 void MonitorController(const std::tm& tickTime, const ButtonDetectionData& button,

@@ -1,7 +1,22 @@
 // The warning panel, rows 30 to 32, and the bell patterns of the three warnings.
 #pragma once
 
+#include <string>
+
 #include "state/records.h"
+
+// The exact bytes of the warning panel for a code of 1, 2 or 3.
+std::string WarningPanelText(int code);
+
+// Draws the warning panel from home and back.
+void Warning(int code);
+
+// One bell: not enough water.
+void Sound1();
+// Three bells one second apart: not enough beans and no ground coffee.
+void Sound2();
+// Two bells half a second apart: spent grounds in the basket.
+void Sound3();
 
 // Sounds the bell pattern of the tick's warning, then clears it.
 void SpeakerController(ExecutionCommand& command);

@@ -43,3 +43,16 @@ TEST_F(StartupTest, QuitClearsTheScreenAndEndsWithStatusZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StartupTest, FirstPanelShowsTheTickTimeOneSecondBehindTheClock) {
+    auto& b = Launch();
+    ASSERT_TRUE(b.WaitForRowContaining(16, "09:59:5"));
+    EXPECT_EQ(b.Row(16), "            현재 시간 09:59:50");
+    ASSERT_TRUE(b.WaitForTicks(3));
+    EXPECT_EQ(b.Row(17), "            현재 상태 대기중");
+    EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
+}
+
+}  // namespace
