@@ -7,6 +7,7 @@
 
 namespace {
 
+// The fields of each record in file order, so writing and reading walk the same list.
 std::array<int32_t*, 9> Fields(ButtonDetectionData& b) {
     return {&b.mode,        &b.temperature,   &b.concentration,       &b.cleanHour,
             &b.cleanMinute, &b.extractHour,   &b.extractMinute,       &b.reservedTemperature,
@@ -31,6 +32,7 @@ std::string Format(Record record) {
     return text;
 }
 
+// The white space formatted input skips before a number.
 bool IsFileSpace(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }

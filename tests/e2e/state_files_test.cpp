@@ -162,10 +162,11 @@ TEST_F(StateFiles, KeysBetweenTwoTicksAndQWriteNothing) {
         const int second = PanelSecond(b);
         const Snapshot lastTick = Take(b);
         b.Send("VTDEcq");
-        auto status = b.WaitForExit();
-        ASSERT_TRUE(status.has_value());
-        if (!NextTickNotYetDue(b, second)) continue;  // a tick may have come between: again
+        auto status = b.WaitForExit(5);
+        // A tick may have come between (and started the run asked for, which holds Q): again.
+        if (!NextTickNotYetDue(b, second)) continue;
         conclusive = true;
+        ASSERT_TRUE(status.has_value());
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
         const Snapshot afterQuit = Take(b);
         EXPECT_EQ(afterQuit, lastTick) << "after the last tick:\n"
