@@ -9,10 +9,9 @@
 
 namespace {
 
-// One fixed temporary name per target: a leftover from a process that died mid-write is not
-// a state file (its name differs) and is removed by the next write.
-std::string TemporaryName(const char* name) { return std::string(".") + name + ".tmp"; }
-
+// Creates the temporary file exclusively and never through a link; 0666 lets the umask decide
+// the permissions, as for any file the program creates. A leftover of the same name (a
+// process ended mid-write) is removed and the creation tried once more.
 int CreateFresh(const std::string& path) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -22,6 +21,7 @@ int CreateFresh(const std::string& path) {
     return -1;
 }
 
+// Writes every byte, going on after a partial write; false when the disk refuses more.
 bool WriteAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -33,6 +33,7 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
+// The complete temporary file, on the disk before it is renamed; removed again on a failure.
 bool WriteTemporary(const std::string& path, const std::string& bytes) {
     int fd = CreateFresh(path);
     if (fd < 0) return false;
@@ -44,40 +45,32 @@ bool WriteTemporary(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
+std::string TemporaryFileName(const char* name) { return std::string(".") + name + ".tmp"; }
+
 bool ReplaceFiles(std::span<const FileImage> files) {
     std::vector<std::string> temporaries;
     for (const FileImage& file : files) {
-        std::string path = TemporaryName(file.name);
+        std::string path = TemporaryFileName(file.name);
         if (!WriteTemporary(path, file.content)) {
             for (const std::string& done : temporaries) unlink(done.c_str());
             return false;
         }
         temporaries.push_back(std::move(path));
     }
-    bool ok = true;
+    // A rename that fails stops the group: the files after it keep their old content too,
+    // rather than a later file of the group moving on without an earlier one.
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (rename(temporaries[i].c_str(), files[i].name) != 0) {
-            unlink(temporaries[i].c_str());
-            ok = false;
+            for (std::size_t j = i; j < files.size(); ++j) unlink(temporaries[j].c_str());
+            return false;
         }
     }
-    return ok;
+    return true;
 }
 
 bool FileOpensForReading(const char* name) {
     std::FILE* file = std::fopen(name, "r");
     if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
-}
-
-bool ReadWholeFile(const char* name, std::string& content) {
-    std::FILE* file = std::fopen(name, "r");
-    if (file == nullptr) return false;
-    content.clear();
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, got);
     std::fclose(file);
     return true;
 }

@@ -11,6 +11,10 @@ struct FileImage {
     std::string content;  // the exact bytes the file must hold
 };
 
+// The one temporary name a write of this file uses before its rename. A leftover of a process
+// that ended mid-write is not a state file (its name differs) and the next write removes it.
+std::string TemporaryFileName(const char* name);
+
 // Prepares every temporary file completely before renaming any of them, so a group of files
 // changes within a few renames. A target that is a symbolic link is replaced, never written
 // through. On a failure nothing not yet renamed changes and the temporary files are removed.
@@ -19,5 +23,3 @@ bool ReplaceFiles(std::span<const FileImage> files);
 // True when the file can be opened for reading.
 bool FileOpensForReading(const char* name);
 
-// The whole content of a file, or false when it cannot be opened for reading.
-bool ReadWholeFile(const char* name, std::string& content);

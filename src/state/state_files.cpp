@@ -1,13 +1,13 @@
 #include "state/state_files.h"
 
 #include <array>
-#include <cctype>
-#include <limits>
+#include <cstdio>
 
 #include "state/file_replace.h"
 
 namespace {
 
+// The fields of each record in file order, so writing and reading walk the same list.
 std::array<int32_t*, 9> Fields(ButtonDetectionData& b) {
     return {&b.mode,        &b.temperature,   &b.concentration,       &b.cleanHour,
             &b.cleanMinute, &b.extractHour,   &b.extractMinute,       &b.reservedTemperature,
@@ -32,36 +32,67 @@ std::string Format(Record record) {
     return text;
 }
 
-bool IsFileSpace(char c) {
+// The white space formatted input skips before a number.
+bool IsFileSpace(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// One field at pos by the read rule; false when none can be read there.
-bool ReadField(std::string_view text, std::size_t& pos, int32_t& value) {
-    while (pos < text.size() && IsFileSpace(text[pos])) ++pos;
-    std::size_t at = pos;
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+// Characters of a text held in memory, for the pure form of the read rule.
+struct TextSource {
+    std::string_view text;
+    std::size_t pos = 0;
+    int Peek() const { return pos < text.size() ? static_cast<unsigned char>(text[pos]) : -1; }
+    void Advance() { ++pos; }
+};
+
+// Characters of an open file, taken one at a time: the load reads only as far as its fields
+// reach, however long the file is.
+struct FileSource {
+    std::FILE* file;
+    int next = std::fgetc(file);
+    int Peek() const { return next == EOF ? -1 : next; }
+    void Advance() { next = std::fgetc(file); }
+};
+
+// One field by the read rule; false when none can be read at this place. A number outside
+// 32 bits is no field: the digits are counted no further than the limit, so nothing wraps.
+template <typename Source>
+bool ReadField(Source& in, int32_t& value) {
+    while (IsFileSpace(in.Peek())) in.Advance();
     bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-    if (at >= text.size() || std::isdigit(static_cast<unsigned char>(text[at])) == 0) return false;
-    // Accumulated as a negative number, so the smallest 32-bit value fits on its way.
-    int64_t magnitude = 0;
-    constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) != 0; ++at) {
-        magnitude = magnitude * 10 + (text[at] - '0');
-        if (magnitude > kLimit) return false;
+    if (in.Peek() == '+' || in.Peek() == '-') {
+        negative = in.Peek() == '-';
+        in.Advance();
     }
-    if (!negative && magnitude == kLimit) return false;
+    if (!IsDigit(in.Peek())) return false;
+    const int64_t limit = negative ? int64_t{1} << 31 : (int64_t{1} << 31) - 1;
+    int64_t magnitude = 0;
+    for (; IsDigit(in.Peek()); in.Advance()) {
+        magnitude = magnitude * 10 + (in.Peek() - '0');
+        if (magnitude > limit) return false;
+    }
     value = static_cast<int32_t>(negative ? -magnitude : magnitude);
-    pos = at;
     return true;
+}
+
+// Reads the fields in order and stops at the first that cannot be read.
+template <typename Source>
+void ReadFieldsFrom(Source& in, std::span<int32_t* const> fields) {
+    for (int32_t* field : fields) {
+        if (!ReadField(in, *field)) return;
+    }
 }
 
 template <typename Record>
 bool Load(const char* name, Record& record) {
-    std::string text;
-    if (!ReadWholeFile(name, text)) return false;
+    std::FILE* file = std::fopen(name, "r");
+    if (file == nullptr) return false;
+    FileSource in{file};
     auto fields = Fields(record);
-    ReadFields(text, fields);
+    ReadFieldsFrom(in, fields);
+    std::fclose(file);
     return true;
 }
 
@@ -72,10 +103,8 @@ std::string FormatIngredientFile(const IngredientSensingData& ingredients) { ret
 std::string FormatBackUpFile(const BackUpData& backup) { return Format(backup); }
 
 void ReadFields(std::string_view text, std::span<int32_t* const> fields) {
-    std::size_t pos = 0;
-    for (int32_t* field : fields) {
-        if (!ReadField(text, pos, *field)) return;
-    }
+    TextSource in{text};
+    ReadFieldsFrom(in, fields);
 }
 
 void ParseButtonFile(std::string_view text, ButtonDetectionData& button) {

@@ -1,6 +1,7 @@
 #include "terminal_bench.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -82,6 +83,15 @@ TerminalBench::TerminalBench(Options options) : options_(std::move(options)) {
         dir_ = options_.workDir;
     }
     for (const auto& [name, content] : options_.files) WriteFile(name, content);
+    if (options_.unprivileged && geteuid() == 0) {
+        std::vector<std::string> paths{dir_};
+        for (const auto& entry : options_.files) paths.push_back(dir_ + "/" + entry.first);
+        for (const std::string& path : paths) {
+            if (lchown(path.c_str(), kUnprivilegedId, kUnprivilegedId) != 0) {
+                throw std::runtime_error("lchown failed: " + path);
+            }
+        }
+    }
     Start();
 }
 
@@ -124,6 +134,13 @@ void TerminalBench::Start() {
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ < 0) throw std::runtime_error("forkpty failed");
     if (pid_ == 0) {
+        if (options_.unprivileged && geteuid() == 0) {
+            const gid_t group = kUnprivilegedId;
+            if (setgroups(1, &group) != 0 || setgid(kUnprivilegedId) != 0 ||
+                setuid(kUnprivilegedId) != 0) {
+                _exit(125);
+            }
+        }
         if (chdir(dir_.c_str()) != 0) _exit(126);
         setenv("TZ", "UTC", 1);
         setenv("LANG", "C.UTF-8", 1);

@@ -28,7 +28,13 @@ struct Options {
     std::map<std::string, std::string> files;       // state files written before the start
     std::string binary;                             // empty: the built coffee-sim
     std::string workDir;                            // empty: a fresh temporary directory
+    // Run the simulator as an ordinary user: when the bench runs as root, the child takes
+    // uid and gid 65534 and the fresh directory and its files are given to that user, so
+    // permission bits bind the child as they would bind anyone but root.
+    bool unprivileged = false;
 };
+
+inline constexpr unsigned kUnprivilegedId = 65534;
 
 struct Bell {
     double fakeSeconds;  // fake seconds since the start of the process that rang it

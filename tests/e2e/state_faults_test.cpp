@@ -1,0 +1,263 @@
+// The state files under faults: a directory the program may not write, links that point out
+// of the directory, and the process killed at any moment, the saves included.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "bench_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bench::BenchTest;
+using bench::TerminalBench;
+
+const char* const kButton = "ButtonDetectionData.txt";
+const char* const kIngredient = "IngredientSensingData.txt";
+const char* const kBackUp = "BackUpData.txt";
+
+// A directory of the test's own, removed at the end whatever its permissions.
+struct ScratchDir {
+    fs::path path;
+    ScratchDir() {
+        char pattern[] = "/tmp/coffee-fault-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) std::abort();
+        path = pattern;
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(path, ignored);
+    }
+    void Write(const std::string& name, const std::string& text) const {
+        std::FILE* file = std::fopen((path / name).c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+};
+
+std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ReadPath(const fs::path& path) {
+    std::string text;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[256];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+        std::fclose(file);
+    }
+    return text;
+}
+
+class StateFaults : public BenchTest {};
+
+TEST_F(StateFaults, AReadOnlyDirectoryKeepsTheMachineRunningAndTheFilesAsTheyWere) {
+    ScratchDir dir;
+    dir.Write(kButton, "0 0 200 -1 -1 -1 -1 -1 -1");
+    dir.Write(kIngredient, "800 50 0");
+    dir.Write(kBackUp, "0 0 0 0 0 0 0");
+    fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    const auto before = Names(dir.path);
+
+    bench::Options options;
+    options.workDir = dir.path;
+    options.unprivileged = true;  // root would write into the directory regardless
+    auto& b = Launch(options);
+    ASSERT_TRUE(b.WaitForRowContaining(20, "800/1000ml"));
+    ASSERT_TRUE(b.WaitForTicks(3));
+    // Keys still act: their changes show on the panel though no file can take them.
+    b.Send("vt");
+    EXPECT_TRUE(b.WaitForRowContaining(18, "300ml"));
+    EXPECT_TRUE(b.WaitForRowContaining(19, "냉"));
+    b.Send("d");
+    ASSERT_TRUE(b.WaitForTicks(3));
+    EXPECT_TRUE(b.Running());
+    EXPECT_TRUE(b.Row(18).ends_with("300ml")) << b.Row(18);
+
+    EXPECT_EQ(Names(dir.path), before);
+    EXPECT_EQ(b.ReadFile(kButton), "0 0 200 -1 -1 -1 -1 -1 -1");
+    EXPECT_EQ(b.ReadFile(kIngredient), "800 50 0");
+    EXPECT_EQ(b.ReadFile(kBackUp), "0 0 0 0 0 0 0");
+
+    b.Send("q");
+    auto status = b.WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+}
+
+TEST_F(StateFaults, AnEmptyReadOnlyDirectoryStillTicksAndQuits) {
+    ScratchDir dir;
+    fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    bench::Options options;
+    options.workDir = dir.path;
+    options.unprivileged = true;
+    auto& b = Launch(options);
+    ASSERT_TRUE(b.WaitForTicks(4));
+    b.Send("EVCT");
+    ASSERT_TRUE(b.WaitForTicks(3));
+    // Missing files give the defaults at every tick, and the panel keeps showing them.
+    EXPECT_TRUE(b.Row(17).ends_with("대기중")) << b.Row(17);
+    EXPECT_TRUE(b.Row(18).ends_with("200ml")) << b.Row(18);
+    EXPECT_TRUE(b.Row(20).ends_with(" 0/1000ml")) << b.Row(20);
+    EXPECT_TRUE(Names(dir.path).empty());
+    b.Send("Q");
+    auto status = b.WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+}
+
+TEST_F(StateFaults, StateFilesThatAreLinksAreReplacedAndWhatTheyPointAtIsUntouched) {
+    ScratchDir outside;
+    outside.Write("button", "0 1 300 -1 -1 -1 -1 -1 -1");
+    outside.Write("ingredients", "800 50 0");
+    const fs::path dangling = outside.path / "no-such-file";
+
+    ScratchDir dir;
+    fs::create_symlink(outside.path / "button", dir.path / kButton);
+    fs::create_symlink(outside.path / "ingredients", dir.path / kIngredient);
+    fs::create_symlink(dangling, dir.path / kBackUp);
+
+    bench::Options options;
+    options.workDir = dir.path;
+    auto& b = Launch(options);
+    // What the links led to was read at start-up.
+    ASSERT_TRUE(b.WaitForRowContaining(20, "800/1000ml"));
+    EXPECT_TRUE(b.Row(18).ends_with("300ml")) << b.Row(18);
+    EXPECT_TRUE(b.WaitFor([&] {
+        for (const char* name : {kButton, kIngredient, kBackUp}) {
+            if (!fs::is_regular_file(fs::symlink_status(dir.path / name))) return false;
+        }
+        return true;
+    }));
+    ASSERT_TRUE(b.WaitForTicks(2));
+    b.Send("t");
+    ASSERT_TRUE(b.WaitForTicks(2));
+
+    EXPECT_EQ(b.ReadFile(kButton), "0 0 300 -1 -1 -1 -1 -1 -1");
+    EXPECT_EQ(b.ReadFile(kIngredient), "800 50 0");
+    EXPECT_EQ(b.ReadFile(kBackUp), "0 0 0 0 0 0 0");
+    EXPECT_EQ(ReadPath(outside.path / "button"), "0 1 300 -1 -1 -1 -1 -1 -1");
+    EXPECT_EQ(ReadPath(outside.path / "ingredients"), "800 50 0");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dangling)));
+    EXPECT_EQ(Names(outside.path), (std::vector<std::string>{"button", "ingredients"}));
+}
+
+// A state file as it must always be found: exactly n signed 32-bit integers written plainly,
+// one space between them, nothing before or after.
+bool WellFormed(const std::string& text, int n) {
+    static const std::regex number("(0|-?[1-9][0-9]{0,9})");
+    std::size_t pos = 0;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) {
+            if (pos >= text.size() || text[pos] != ' ') return false;
+            ++pos;
+        }
+        std::size_t end = text.find(' ', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string field = text.substr(pos, end - pos);
+        if (!std::regex_match(field, number)) return false;
+        const long long value = std::stoll(field);
+        if (value < INT32_MIN || value > INT32_MAX) return false;
+        pos = end;
+    }
+    return pos == text.size();
+}
+
+TEST(StateFileShape, WellFormedAcceptsOnlyWholeFiles) {
+    EXPECT_TRUE(WellFormed("0 0 200 -1 -1 -1 -1 -1 -1", 9));
+    EXPECT_TRUE(WellFormed("-2147483648 2147483647 0", 3));
+    for (const char* bad : {"", "0 0", "0 0 ", "0 0 0\n", " 0 0 0", "0  0 0", "0 0 00", "0 -0 0",
+                            "0 0 2147483648", "0 0 0 0", "0 0 +1"}) {
+        EXPECT_FALSE(WellFormed(bad, 3)) << '"' << bad << '"';
+    }
+}
+
+TEST_F(StateFaults, KilledAtAHundredRandomMomentsTheFilesAreAlwaysWhole) {
+    constexpr int kKills = 100;
+    constexpr int kSpeed = 100;  // a tick every 10 ms of real time
+    constexpr double kPeriodMs = 1000.0 / kSpeed;
+    // COFFEE_KILL_SEED repeats a run whose seed a failure printed.
+    const char* given = std::getenv("COFFEE_KILL_SEED");
+    const unsigned seed = given != nullptr ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
+                                           : std::random_device{}();
+    std::printf("[ seed %u, %d kills ]\n", seed, kKills);
+    std::mt19937 random(seed);
+
+    bench::Options options;
+    options.speed = kSpeed;
+    options.files = {{kButton, "0 0 200 -1 -1 -1 -1 -1 -1"},
+                     {kIngredient, "1000 100 0"},
+                     {kBackUp, "0 0 0 0 0 0 0"}};
+    auto& b = Launch(options);
+    const std::vector<std::string> buttons = [] {
+        std::vector<std::string> all;
+        for (const char* t : {"0", "1"}) {
+            for (const char* c : {"100", "200", "300"}) {
+                all.push_back(std::string("0 ") + t + " " + c + " -1 -1 -1 -1 -1 -1");
+            }
+        }
+        return all;
+    }();
+
+    int duringSave = 0;
+    for (int kill = 0; kill < kKills; ++kill) {
+        if (kill > 0) b.Start();
+        ASSERT_TRUE(b.WaitForTicks(1)) << "kill " << kill;
+        // A key changes the button record, so the button file changes from tick to tick.
+        b.Send(random() % 2 == 0 ? "v" : "t");
+        // Half the kills anywhere in the next two periods, half just before the next tick's
+        // panel, where its saves are.
+        std::uniform_real_distribution<double> anywhere(0, 2 * kPeriodMs);
+        std::uniform_real_distribution<double> nearSave(kPeriodMs - 3, kPeriodMs + 0.5);
+        const double delayMs = kill % 2 == 0 ? anywhere(random) : nearSave(random);
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int>(delayMs * 1000)));
+        b.Kill(SIGKILL);
+        auto status = b.WaitForExit();
+        ASSERT_TRUE(status.has_value()) << "kill " << kill;
+        ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL)
+            << "kill " << kill << ": the process ended by itself, status " << *status;
+
+        const std::string button = b.ReadFile(kButton);
+        const std::string ingredients = b.ReadFile(kIngredient);
+        const std::string backup = b.ReadFile(kBackUp);
+        ASSERT_TRUE(WellFormed(button, 9)) << "kill " << kill << ": \"" << button << '"';
+        ASSERT_TRUE(WellFormed(ingredients, 3)) << "kill " << kill << ": \"" << ingredients << '"';
+        ASSERT_TRUE(WellFormed(backup, 7)) << "kill " << kill << ": \"" << backup << '"';
+        EXPECT_NE(std::find(buttons.begin(), buttons.end(), button), buttons.end()) << button;
+        EXPECT_EQ(ingredients, "1000 100 0");
+        EXPECT_EQ(backup, "0 0 0 0 0 0 0");
+        if (Names(b.Dir()).size() > 3) ++duringSave;
+    }
+    std::printf("[ %d kills, %d of them in the middle of a save ]\n", kKills, duringSave);
+
+    // After the last kill the machine starts again, and its writes clear away what the kills left.
+    b.Start();
+    ASSERT_TRUE(b.WaitForTicks(3));
+    b.Send("q");
+    ASSERT_TRUE(b.WaitForExit().has_value());
+    EXPECT_EQ(Names(b.Dir()), (std::vector<std::string>{kBackUp, kButton, kIngredient}));
+}
+
+}  // namespace

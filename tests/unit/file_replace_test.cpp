@@ -1,0 +1,198 @@
+// Crash-safe replacement on a real disk: exact bytes, the umask's permissions, links replaced
+// rather than followed, leftovers of a crash removed, and failures that leave the old files.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "state/file_replace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test works in a fresh directory of its own, made the working directory.
+class FileReplace : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/coffee-unit-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        char pattern2[] = "/tmp/coffee-outside-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern2), nullptr);
+        outside_ = pattern2;
+        previous_ = fs::current_path();
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        fs::remove_all(dir_);
+        fs::remove_all(outside_);
+    }
+
+    static std::string Read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static void Write(const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    }
+    // Every name in the working directory, so a leftover temporary file shows.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_, outside_, previous_;
+};
+
+TEST_F(FileReplace, NewFileHoldsExactlyTheBytesWithTheUmasksPermissions) {
+    const std::pair<mode_t, mode_t> cases[] = {{022, 0644}, {027, 0640}, {0, 0666}, {077, 0600}};
+    for (auto [mask, expected] : cases) {
+        const mode_t old = umask(mask);
+        const FileImage image{"A.txt", "0 0 200 -1 -1 -1 -1 -1 -1"};
+        EXPECT_TRUE(ReplaceFiles({&image, 1}));
+        umask(old);
+        struct stat st {};
+        ASSERT_EQ(lstat("A.txt", &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, expected) << std::oct << mask;
+        EXPECT_EQ(Read("A.txt"), "0 0 200 -1 -1 -1 -1 -1 -1");
+        EXPECT_EQ(Names(), std::vector<std::string>{"A.txt"});
+    }
+}
+
+TEST_F(FileReplace, ReplacesAnExistingFileWithANewOneWhole) {
+    Write("A.txt", "a much longer old content than the new one");
+    struct stat before {};
+    ASSERT_EQ(stat("A.txt", &before), 0);
+    const FileImage image{"A.txt", "1 2 3"};
+    EXPECT_TRUE(ReplaceFiles({&image, 1}));
+    EXPECT_EQ(Read("A.txt"), "1 2 3");
+    struct stat after {};
+    ASSERT_EQ(stat("A.txt", &after), 0);
+    // A new file took the name: a reader holding the old one still sees the old one whole.
+    EXPECT_NE(before.st_ino, after.st_ino);
+}
+
+TEST_F(FileReplace, ALinkIsReplacedAndWhatItPointsAtIsNotTouched) {
+    const fs::path target = outside_ / "precious.txt";
+    Write(target, "precious");
+    fs::create_symlink(target, "A.txt");
+    const fs::path missing = outside_ / "not-there.txt";
+    fs::create_symlink(missing, "B.txt");
+
+    const FileImage images[] = {{"A.txt", "1 2 3"}, {"B.txt", "4 5 6"}};
+    EXPECT_TRUE(ReplaceFiles(images));
+
+    EXPECT_EQ(Read(target), "precious");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(missing)));
+    for (const char* name : {"A.txt", "B.txt"}) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name))) << name;
+    }
+    EXPECT_EQ(Read("A.txt"), "1 2 3");
+    EXPECT_EQ(Read("B.txt"), "4 5 6");
+}
+
+TEST_F(FileReplace, ALeftoverTemporaryFileIsRemovedAndNeverWrittenThrough) {
+    // What a process killed in the middle of a write leaves: a temporary file beside the
+    // target, whole or cut. A link in its place must not lead the write elsewhere.
+    Write("A.txt", "1 1 1");
+    const FileImage image{"A.txt", "2 2 2"};
+    ASSERT_TRUE(ReplaceFiles({&image, 1}));
+    const std::vector<std::string> clean = Names();
+    ASSERT_EQ(clean, std::vector<std::string>{"A.txt"});
+
+    const fs::path target = outside_ / "precious.txt";
+    Write(target, "precious");
+    const std::string leftover = TemporaryFileName("A.txt");
+    for (int kind = 0; kind < 2; ++kind) {
+        if (kind == 0) {
+            Write(leftover, "3 3");
+        } else {
+            fs::create_symlink(target, leftover);
+        }
+        const FileImage next{"A.txt", "4 4 4"};
+        EXPECT_TRUE(ReplaceFiles({&next, 1})) << kind;
+        EXPECT_EQ(Read("A.txt"), "4 4 4") << kind;
+        EXPECT_EQ(Names(), clean) << kind;
+        EXPECT_EQ(Read(target), "precious") << kind;
+    }
+}
+
+TEST_F(FileReplace, AFileThatCannotBePreparedLeavesEveryOldFileAsItWas) {
+    Write("A.txt", "1 1 1");
+    Write("B.txt", "2 2 2");
+    // A directory where the second temporary file must go: it can be neither created nor removed.
+    const std::string blocked = TemporaryFileName("B.txt");
+    ASSERT_EQ(mkdir(blocked.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((blocked + "/keep").c_str(), 0700), 0);
+
+    const FileImage images[] = {{"A.txt", "8 8 8"}, {"B.txt", "9 9 9"}};
+    EXPECT_FALSE(ReplaceFiles(images));
+    EXPECT_EQ(Read("A.txt"), "1 1 1");
+    EXPECT_EQ(Read("B.txt"), "2 2 2");
+    EXPECT_EQ(Names(), (std::vector<std::string>{blocked, "A.txt", "B.txt"}));
+}
+
+TEST_F(FileReplace, AFullDiskLeavesTheOldFileAndNoTemporaryFile) {
+    Write("A.txt", "1 1 1");
+    // A file size limit stands in for a full disk: the write stops part-way, as it would there.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const FileImage image{"A.txt", "0 0 200 -1 -1 -1 -1 -1 -1"};
+    const bool ok = ReplaceFiles({&image, 1});
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    std::signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Read("A.txt"), "1 1 1");
+    EXPECT_EQ(Names(), std::vector<std::string>{"A.txt"});
+
+    // The next write, with room again, goes through.
+    EXPECT_TRUE(ReplaceFiles({&image, 1}));
+    EXPECT_EQ(Read("A.txt"), "0 0 200 -1 -1 -1 -1 -1 -1");
+}
+
+TEST_F(FileReplace, ARenameThatFailsStopsTheRestOfTheGroup) {
+    // A directory in the first file's place cannot be replaced by a file.
+    ASSERT_EQ(mkdir("A.txt", 0700), 0);
+    ASSERT_EQ(mkdir("A.txt/keep", 0700), 0);
+    Write("B.txt", "2 2 2");
+    const FileImage images[] = {{"A.txt", "8 8 8"}, {"B.txt", "9 9 9"}};
+    EXPECT_FALSE(ReplaceFiles(images));
+    EXPECT_TRUE(fs::is_directory("A.txt"));
+    EXPECT_EQ(Read("B.txt"), "2 2 2");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A.txt", "B.txt"}));
+}
+
+TEST_F(FileReplace, AReadOnlyDirectoryLeavesTheOldFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+    Write("A.txt", "1 1 1");
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    const FileImage image{"A.txt", "2 2 2"};
+    EXPECT_FALSE(ReplaceFiles({&image, 1}));
+    fs::permissions(dir_, fs::perms::owner_all);
+    EXPECT_EQ(Read("A.txt"), "1 1 1");
+    EXPECT_EQ(Names(), std::vector<std::string>{"A.txt"});
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+// The state files' bytes and the read rule that loads them back, as tables of cases.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/recovery.h"
+#include "state/file_replace.h"
+#include "state/state_files.h"
+
+namespace {
+
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+
+std::vector<int32_t> Values(const ButtonDetectionData& b) {
+    return {b.mode,        b.temperature, b.concentration,       b.cleanHour,
+            b.cleanMinute, b.extractHour, b.extractMinute,       b.reservedTemperature,
+            b.reservedConcentration};
+}
+
+// A record that differs from the defaults in every field, so that a field left alone shows.
+ButtonDetectionData Marked() {
+    return {91, 92, 93, 94, 95, 96, 97, 98, 99};
+}
+
+struct ReadCase {
+    const char* name;
+    std::string text;
+    std::vector<int32_t> expected;  // the record after reading into Marked()
+};
+
+TEST(ReadRule, ButtonFileFieldsAreReadUntilTheFirstUnreadableOne) {
+    const ReadCase cases[] = {
+        {"one line", "1 0 300 7 30 8 45 1 100", {1, 0, 300, 7, 30, 8, 45, 1, 100}},
+        {"nine lines with a final line end", "2\n1\n100\n-1\n-1\n6\n5\n0\n300\n",
+         {2, 1, 100, -1, -1, 6, 5, 0, 300}},
+        {"every kind of white space", " \t\n\r\v\f1\t\t2\r\n3\f4\v5  6\n\n7 8 9 \n",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"1 0 x", "1 0 x", {1, 0, 93, 94, 95, 96, 97, 98, 99}},
+        {"+05", "+05 -07 0005", {5, -7, 5, 94, 95, 96, 97, 98, 99}},
+        {"empty", "", {91, 92, 93, 94, 95, 96, 97, 98, 99}},
+        {"only white space", " \n\t ", {91, 92, 93, 94, 95, 96, 97, 98, 99}},
+        {"extra text after the last field", "1 2 3 4 5 6 7 8 9 10 junk\n",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"text glued to the last field", "1 2 3 4 5 6 7 8 9x", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"a field ends at a non-digit", "12ab 3", {12, 92, 93, 94, 95, 96, 97, 98, 99}},
+        {"short file", "4 1", {4, 1, 93, 94, 95, 96, 97, 98, 99}},
+        {"a sign without digits", "1 - 2", {1, 92, 93, 94, 95, 96, 97, 98, 99}},
+        {"a sign then a blank", "1 + 2", {1, 92, 93, 94, 95, 96, 97, 98, 99}},
+        {"two signs", "1 +-2", {1, 92, 93, 94, 95, 96, 97, 98, 99}},
+        {"largest and smallest 32-bit values", "2147483647 -2147483648 +2147483647",
+         {kMax, kMin, kMax, 94, 95, 96, 97, 98, 99}},
+        {"one past the largest", "1 2147483648 3", {1, 92, 93, 94, 95, 96, 97, 98, 99}},
+        {"one past the smallest", "1 -2147483649 3", {1, 92, 93, 94, 95, 96, 97, 98, 99}},
+        {"far out of range", "1 99999999999999999999999 3", {1, 92, 93, 94, 95, 96, 97, 98, 99}},
+        {"2^32 does not wrap to 0", "4294967296", {91, 92, 93, 94, 95, 96, 97, 98, 99}},
+        {"leading zeros keep a number in range", "000000000002147483647",
+         {kMax, 92, 93, 94, 95, 96, 97, 98, 99}},
+        {"a NUL byte stops reading", std::string("1 2\0 3", 6), {1, 2, 93, 94, 95, 96, 97, 98, 99}},
+    };
+    for (const ReadCase& c : cases) {
+        ButtonDetectionData b = Marked();
+        ParseButtonFile(c.text, b);
+        EXPECT_EQ(Values(b), c.expected) << c.name;
+    }
+}
+
+TEST(ReadRule, IngredientAndProgressFilesReadTheirOwnFieldCount) {
+    IngredientSensingData i{1, 2, 3};
+    ParseIngredientFile("800 50 2 9 9", i);
+    EXPECT_EQ(i, (IngredientSensingData{800, 50, 2}));
+
+    IngredientSensingData partial{1, 2, 3};
+    ParseIngredientFile("700 x", partial);
+    EXPECT_EQ(partial, (IngredientSensingData{700, 2, 3}));
+
+    BackUpData p{9, 9, 9, 9, 9, 9, 9};
+    ParseBackUpFile("1\n2\n0\n1\n0\n300\n100\n", p);
+    EXPECT_EQ(p, (BackUpData{1, 2, 0, 1, 0, 300, 100}));
+
+    BackUpData empty{9, 9, 9, 9, 9, 9, 9};
+    ParseBackUpFile("", empty);
+    EXPECT_EQ(empty, (BackUpData{9, 9, 9, 9, 9, 9, 9}));
+}
+
+TEST(FileBytes, ButtonFileIsTheFieldsWithSingleSpacesAndNoLineEnd) {
+    struct Case {
+        ButtonDetectionData record;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {ButtonDetectionData{}, "0 0 200 -1 -1 -1 -1 -1 -1"},
+        {{3, 1, 300, 7, 5, 23, 59, 1, 100}, "3 1 300 7 5 23 59 1 100"},
+        {{-5, -1, -300, -10, -0, -7, -8, -9, -100}, "-5 -1 -300 -10 0 -7 -8 -9 -100"},
+        {{kMax, kMin, kMax, kMin, kMax, kMin, kMax, kMin, kMax},
+         "2147483647 -2147483648 2147483647 -2147483648 2147483647 -2147483648 2147483647 "
+         "-2147483648 2147483647"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatButtonFile(c.record), c.bytes);
+    EXPECT_EQ(FormatButtonFile(ButtonDetectionData{}).size(), 25u);
+}
+
+TEST(FileBytes, IngredientAndProgressFilesAreTheFieldsWithSingleSpacesAndNoLineEnd) {
+    EXPECT_EQ(FormatIngredientFile(IngredientSensingData{}), "0 0 0");
+    EXPECT_EQ(FormatIngredientFile({1000, 100, 2}), "1000 100 2");
+    EXPECT_EQ(FormatIngredientFile({-20, kMin, kMax}), "-20 -2147483648 2147483647");
+    EXPECT_EQ(FormatBackUpFile(BackUpData{}), "0 0 0 0 0 0 0");
+    EXPECT_EQ(FormatBackUpFile({1, 2, 0, 1, 0, 300, 100}), "1 2 0 1 0 300 100");
+    EXPECT_EQ(FormatBackUpFile({kMin, -1, kMax, 0, -2, kMax, kMin}),
+              "-2147483648 -1 2147483647 0 -2 2147483647 -2147483648");
+}
+
+TEST(FileBytes, WhatIsWrittenReadsBackAsTheSameRecord) {
+    const ButtonDetectionData records[] = {
+        ButtonDetectionData{},
+        {kMin, kMax, -1, 0, 1, -2147483647, 2147483646, 250, 9},
+    };
+    for (const ButtonDetectionData& written : records) {
+        ButtonDetectionData read = Marked();
+        ParseButtonFile(FormatButtonFile(written), read);
+        EXPECT_EQ(read, written);
+    }
+}
+
+// The controllers, the save and the load against real files in a directory of their own.
+class StateFilesOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/coffee-unit-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(dir_);
+    }
+    static std::string Read(const char* name) {
+        std::ifstream in(name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static void Write(const char* name, const std::string& text) {
+        std::ofstream(name, std::ios::binary | std::ios::trunc) << text;
+    }
+    static bool Exists(const char* name) {
+        return std::filesystem::exists(std::filesystem::symlink_status(name));
+    }
+    // A directory where the file's temporary file must go makes every write of it fail.
+    static void BlockWrites(const char* name) {
+        const std::string temporary = TemporaryFileName(name);
+        ASSERT_EQ(mkdir(temporary.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir((temporary + "/keep").c_str(), 0700), 0);
+    }
+
+    std::filesystem::path dir_, previous_;
+};
+
+TEST_F(StateFilesOnDisk, ButtonControllerKeepsTheFileByTheTickAndThePresence) {
+    struct Case {
+        const char* name;
+        int firstTick;
+        const char* before;  // nullptr: no file
+        ButtonDetectionData recordAfter;
+        const char* after;
+    };
+    const ButtonDetectionData record{1, 1, 100, 7, 30, 8, 0, 1, 300};
+    const Case cases[] = {
+        {"first tick, file present: neither read nor rewritten", 1, "2\n0\n300\n", record,
+         "2\n0\n300\n"},
+        {"first tick, empty file present: left empty", 1, "", record, ""},
+        {"first tick, file missing: defaults written", 1, nullptr, ButtonDetectionData{},
+         "0 0 200 -1 -1 -1 -1 -1 -1"},
+        {"later tick, file present: rewritten from the record", 0, "2\n0\n300\n", record,
+         "1 1 100 7 30 8 0 1 300"},
+        {"later tick, file missing: defaults written", 0, nullptr, ButtonDetectionData{},
+         "0 0 200 -1 -1 -1 -1 -1 -1"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(kButtonFile);
+        if (c.before != nullptr) Write(kButtonFile, c.before);
+        ButtonDetectionData b = record;
+        ButtonInterfaceController(b, c.firstTick);
+        EXPECT_EQ(b, c.recordAfter) << c.name;
+        EXPECT_EQ(Read(kButtonFile), c.after) << c.name;
+    }
+}
+
+TEST_F(StateFilesOnDisk, SensorControllerCreatesAMissingFileAndLeavesAPresentOne) {
+    IngredientSensingData i{800, 50, 2};
+    Write(kIngredientFile, "junk");
+    SensorInterfaceController(i);
+    EXPECT_EQ(i, (IngredientSensingData{800, 50, 2}));
+    EXPECT_EQ(Read(kIngredientFile), "junk");
+
+    std::filesystem::remove(kIngredientFile);
+    SensorInterfaceController(i);
+    EXPECT_EQ(i, IngredientSensingData{});
+    EXPECT_EQ(Read(kIngredientFile), "0 0 0");
+}
+
+TEST_F(StateFilesOnDisk, EndOfTickSaveWritesBothFilesFromTheRecords) {
+    Write(kIngredientFile, "1 1 1");
+    SaveEndOfTick({210, 90, 1}, {1, 2, 0, 1, 0, 300, 100});
+    EXPECT_EQ(Read(kIngredientFile), "210 90 1");
+    EXPECT_EQ(Read(kBackUpFile), "1 2 0 1 0 300 100");
+}
+
+TEST_F(StateFilesOnDisk, FailedWritesLeaveTheOldFilesAndTheRecords) {
+    Write(kButtonFile, "2 1 300 -1 -1 -1 -1 -1 -1");
+    Write(kIngredientFile, "800 50 0");
+    Write(kBackUpFile, "0 0 0 0 0 0 0");
+    BlockWrites(kButtonFile);
+    BlockWrites(kBackUpFile);
+
+    ButtonDetectionData b{1, 0, 100, -1, -1, -1, -1, -1, -1};
+    const ButtonDetectionData bBefore = b;
+    ButtonInterfaceController(b, 0);
+    EXPECT_EQ(b, bBefore);
+    EXPECT_EQ(Read(kButtonFile), "2 1 300 -1 -1 -1 -1 -1 -1");
+
+    // The progress file cannot be prepared, so the ingredient file is not replaced either.
+    SaveEndOfTick({700, 40, 1}, {1, 0, 0, 0, 0, 800, 50});
+    EXPECT_EQ(Read(kIngredientFile), "800 50 0");
+    EXPECT_EQ(Read(kBackUpFile), "0 0 0 0 0 0 0");
+    EXPECT_FALSE(Exists(TemporaryFileName(kIngredientFile).c_str()));
+
+    // A missing file still gives its record the defaults, though the file cannot be written.
+    std::filesystem::remove(kButtonFile);
+    ButtonInterfaceController(b, 0);
+    EXPECT_EQ(b, ButtonDetectionData{});
+    EXPECT_FALSE(Exists(kButtonFile));
+}
+
+TEST_F(StateFilesOnDisk, LoadReadsAPresentFileAndLeavesTheRecordWhenMissing) {
+    ButtonDetectionData b = Marked();
+    EXPECT_FALSE(LoadButtonFile(b));
+    EXPECT_EQ(b, Marked());
+
+    // The load reads only as far as the fields reach, however much white space comes first.
+    Write(kButtonFile, std::string(1 << 20, ' ') + "1 0 x");
+    EXPECT_TRUE(LoadButtonFile(b));
+    EXPECT_EQ(Values(b), (std::vector<int32_t>{1, 0, 93, 94, 95, 96, 97, 98, 99}));
+
+    IngredientSensingData i{5, 5, 5};
+    Write(kIngredientFile, "800\n50\n2\n");
+    EXPECT_TRUE(LoadIngredientFile(i));
+    EXPECT_EQ(i, (IngredientSensingData{800, 50, 2}));
+
+    BackUpData p{9, 9, 9, 9, 9, 9, 9};
+    EXPECT_FALSE(LoadBackUpFile(p));
+    EXPECT_EQ(p, (BackUpData{9, 9, 9, 9, 9, 9, 9}));
+}
+
+TEST_F(StateFilesOnDisk, StartUpLoadSetsTheStateOfAReservedRunAndClearsAMissingProgress) {
+    struct Case {
+        const char* button;  // nullptr: no file
+        const char* backup;  // nullptr: no file
+        int cleanState, extractState;
+        BackUpData progress;
+    };
+    const BackUpData marked{9, 9, 9, 9, 9, 9, 9};
+    const Case cases[] = {
+        {"4 0 200 -1 -1 -1 -1 -1 -1", nullptr, 1, 0, BackUpData{}},
+        {"3 0 200 -1 -1 10 0 1 300", "1 0 0 1 0 900 90", 0, 1, {1, 0, 0, 1, 0, 900, 90}},
+        {"1 0 200 -1 -1 -1 -1 -1 -1", "", 0, 0, marked},
+        {"x", nullptr, 0, 0, BackUpData{}},
+        {nullptr, "0 0 0 0 1 1000 0", 0, 0, {0, 0, 0, 0, 1, 1000, 0}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(kButtonFile);
+        std::filesystem::remove(kBackUpFile);
+        if (c.button != nullptr) Write(kButtonFile, c.button);
+        if (c.backup != nullptr) Write(kBackUpFile, c.backup);
+        Write(kIngredientFile, "800 50 1");
+        Machine m;
+        m.backup = marked;
+        m.button.mode = 1;  // E pressed before the first tick
+        Recover(m.button, m.ingredients, m.backup, m.command, m.cleanReservationState,
+                m.extractReservationState);
+        const std::string label = c.button != nullptr ? c.button : "(no button file)";
+        EXPECT_EQ(m.cleanReservationState, c.cleanState) << label;
+        EXPECT_EQ(m.extractReservationState, c.extractState) << label;
+        EXPECT_EQ(m.backup, c.progress) << label;
+        EXPECT_EQ(m.ingredients, (IngredientSensingData{800, 50, 1})) << label;
+    }
+}
+
+}  // namespace
