@@ -2,10 +2,12 @@
 # The manual page formats without a single warning, on the UTF-8 terminal device where its
 # Korean texts show, through preconv as man does, and on groff's default device where they
 # give way to their English readings.
-#   manpage_test.sh MAN_PAGE
+#   manpage_test.sh MAN_PAGE VERSION
 set -euo pipefail
-page=$1
+page=$1 version=$2
 status=0
+grep -q "^\.TH COFFEE-SIM 1 .* \"coffee-sim $version\" " "$page" ||
+  { echo "FAIL: the .TH line does not name coffee-sim $version"; status=1; }
 check() {
   local out
   if ! out=$("$@" 2>&1 >/dev/null); then echo "FAIL: $* exited with an error:"$'\n'"$out"; status=1

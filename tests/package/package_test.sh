@@ -62,6 +62,13 @@ cmp -s <(zcat "$man") "$src/docs/coffee-sim.1" || fail "installed man page diffe
 warnings=$(zcat "$man" | groff -man -Tutf8 -ww -z 2>&1) || fail "groff failed: $warnings"
 [ -z "$warnings" ] || fail "installed man page renders with warnings:"$'\n'"$warnings"
 
+# --- cmake --install under a prefix of one's own. ---
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" || { cat "$scratch/install.log"; fail install; }
+for path in bin/coffee-sim share/man/man1/coffee-sim.1.gz share/doc/coffee-sim/copyright; do
+  [ -f "$prefix/$path" ] || fail "cmake --install left out $path"
+done
+
 # --- The installed binary at a terminal. ---
 COFFEE_SIM_BINARY=$binary "$bench_test" || fail "installed binary in the bench"
 
