@@ -12,7 +12,7 @@ namespace {
 
 class InstalledBinaryTest : public bench::BenchTest {
 protected:
-    bench::Options InstalledBinary() {
+    static bench::Options InstalledBinary() {
         bench::Options options;
         const char* binary = std::getenv("COFFEE_SIM_BINARY");
         if (binary != nullptr) options.binary = binary;
