@@ -1,10 +1,15 @@
 # The two ways in: `make run` builds and starts the simulator here, `make test` installs what
-# the tests need and runs them all.
-RUN_PACKAGES  := cmake ninja-build g++
-TEST_PACKAGES := cmake ninja-build g++ clang libgtest-dev libvterm-dev pkg-config faketime libfaketime
+# the tests need and runs them all. `make package` builds the Debian package, `make lint` runs
+# clang-tidy and cppcheck over src/, `make screenshot` redraws docs/screen.svg.
+RUN_PACKAGES     := cmake ninja-build g++
+TEST_PACKAGES    := cmake ninja-build g++ clang libgtest-dev libvterm-dev pkg-config faketime libfaketime \
+                    dpkg-dev binutils lintian groff-base libxml2-utils
+PACKAGE_PACKAGES := cmake ninja-build g++ dpkg-dev binutils
+LINT_PACKAGES    := cmake ninja-build g++ clang-tidy cppcheck
 JOBS ?= $(shell nproc)
+SOURCES := $(sort $(wildcard src/*.cpp src/*/*.cpp))
 
-.PHONY: run test build bench clean
+.PHONY: run test build bench clean package lint screenshot
 
 run:
 	@scripts/ensure-packages $(RUN_PACKAGES)
@@ -25,6 +30,36 @@ test:
 	cmake --build --preset clang
 	ctest --preset clang-unit -j $(JOBS)
 	ctest --preset test -j $(JOBS)
+
+# The .deb lands in build/release; install it with `sudo apt install ./build/release/coffee-sim_*.deb`.
+package:
+	@scripts/ensure-packages $(PACKAGE_PACKAGES)
+	cmake --preset release
+	cmake --build --preset release --target package
+
+# Every finding fails: clang-tidy's checks are in .clang-tidy, cppcheck's suppressions are
+# inline in the code, each with its reason. Both read the release build's compile_commands.json.
+lint:
+	@scripts/ensure-packages $(LINT_PACKAGES)
+	cmake --preset release
+	mkdir -p build/cppcheck
+	@status=0; \
+	echo "clang-tidy over src/"; \
+	printf '%s\n' $(SOURCES) | xargs -P $(JOBS) -n 2 clang-tidy -p build/release --quiet || status=1; \
+	echo "cppcheck over src/"; \
+	cppcheck --project=build/release/compile_commands.json --file-filter='src/*' \
+	  --std=c++20 --enable=warning,style,performance,portability --inline-suppr \
+	  --suppress=missingIncludeSystem --cppcheck-build-dir=build/cppcheck \
+	  --error-exitcode=1 --quiet \
+	  --template='{file}:{line}:{column}: {severity}: {message} [{id}]' || status=1; \
+	exit $$status
+
+# The middle of a hot extraction, under a fake clock, drawn from what the bench reads.
+screenshot:
+	@scripts/ensure-packages $(TEST_PACKAGES)
+	cmake --preset test
+	cmake --build --preset test --target coffee-screenshot
+	./build/test/tests/coffee-screenshot docs/screen.svg
 
 clean:
 	rm -rf build
