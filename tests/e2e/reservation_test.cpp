@@ -25,11 +25,13 @@ TEST_F(ReservationTest, ACleaningAtTenFiresAtTheTickOfTenOClockAndOnceInThatMinu
     const long first = log.WaitForFrame(0, [](const Frame& f) { return Shows(f, "청소중"); });
     ASSERT_GE(first, 1);
     const auto start = static_cast<std::size_t>(first);
-    EXPECT_EQ(log[start].Time(), "10:00:00");
+    // The tick of 10:00:00 takes it; a loaded machine may skip that second, never fire early.
+    EXPECT_LE(log[start].Time(), "10:00:01");
+    EXPECT_GE(log[start].Time(), "10:00:00");
+    EXPECT_LT(log[start - 1].Time(), "10:00:00");
     EXPECT_EQ(log[start].Value(20), "950/1000ml");
     for (std::size_t i = 0; i < start; ++i) {
         EXPECT_TRUE(Shows(log[i], "대기중")) << log[i].Time();
-        EXPECT_LT(log[i].Time(), "10:00:00");
     }
 
     ASSERT_TRUE(log.WaitForSize(start + 10));

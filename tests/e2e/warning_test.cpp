@@ -61,7 +61,7 @@ TEST_F(WarningTest, WaterShowsForExactlyOneTickWithOneBell) {
 
 TEST_F(WarningTest, BeansRingThreeBellsASecondApartAndPutTheNextTickOffThreeSeconds) {
     bench::Options options;
-    options.speed = 4;  // bells a quarter of a real second apart, easy to tell apart
+    options.speed = 2;  // bells half a real second apart, and a steady one-second rhythm
     options.files = {{"IngredientSensingData.txt", "1000 5 0"}};
     auto& b = Launch(options);
     FrameLog log(b);
@@ -82,7 +82,7 @@ TEST_F(WarningTest, BeansRingThreeBellsASecondApartAndPutTheNextTickOffThreeSeco
 
 TEST_F(WarningTest, SpentGroundsRingTwoBellsHalfASecondApart) {
     bench::Options options;
-    options.speed = 4;
+    options.speed = 2;
     options.files = {{"IngredientSensingData.txt", "1000 100 2"}};
     auto& b = Launch(options);
     FrameLog log(b);
