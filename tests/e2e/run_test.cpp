@@ -32,6 +32,15 @@ TEST_F(RunTest, HotTwoHundredWalksThroughItsPhasesInTwentyThreeTicks) {
 
     const long first = log.WaitForFrame(0, [](const Frame& f) { return Shows(f, "가열중"); });
     ASSERT_GE(first, 1);
+    // Heating ticks write nothing: the files still hold what the tick before the run saved.
+    const std::string ingredientsWhileHeating = b.ReadFile("IngredientSensingData.txt");
+    const std::string progressWhileHeating = b.ReadFile("BackUpData.txt");
+    // Read well before the tenth tick, which saves again.
+    const bool stillHeating = log.Size() <= static_cast<std::size_t>(first) + 6;
+    if (stillHeating) {
+        EXPECT_EQ(ingredientsWhileHeating, "1000 100 0");
+        EXPECT_EQ(progressWhileHeating, "0 0 0 0 0 0 0");
+    }
     const long end = log.WaitForFrame(static_cast<std::size_t>(first),
                                       [](const Frame& f) { return Shows(f, "대기중"); });
     ASSERT_GE(end, first);
