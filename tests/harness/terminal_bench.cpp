@@ -59,7 +59,7 @@ void WriteAnswer(const char* bytes, size_t length, void* user) {
 
 int OnBell(void* user) {
     auto* self = static_cast<TerminalBench*>(user);
-    self->bells_.push_back(Bell{self->FakeNow()});
+    self->bells_.push_back(Bell{self->FakeNow(), self->frames_});
     return 1;
 }
 
@@ -116,6 +116,8 @@ void TerminalBench::ResetScreen() {
     vterm_screen_set_callbacks(screen_, &kCallbacks, this);
     vterm_screen_reset(screen_, 1);
     bells_.clear();
+    frames_ = 0;
+    panelEndMatched_ = 0;
 }
 
 void TerminalBench::Start() {
@@ -171,7 +173,24 @@ double TerminalBench::FakeNow() const {
 void TerminalBench::Feed(const char* bytes, std::size_t length) {
     bytesReceived_ += length;
     if (observer_) observer_(std::string_view(bytes, length));
-    vterm_input_write(vt_, bytes, length);
+    // The status panel ends with the one move of 28 rows up; the screen takes in the bytes up to
+    // each such end before the frame observer looks at it.
+    static constexpr std::string_view kPanelEnd = "\033[28A";
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (bytes[i] == kPanelEnd[panelEndMatched_]) {
+            ++panelEndMatched_;
+        } else {
+            panelEndMatched_ = bytes[i] == kPanelEnd[0] ? 1 : 0;
+        }
+        if (panelEndMatched_ < kPanelEnd.size()) continue;
+        panelEndMatched_ = 0;
+        vterm_input_write(vt_, bytes + from, i + 1 - from);
+        from = i + 1;
+        ++frames_;
+        if (frameObserver_) frameObserver_();
+    }
+    if (from < length) vterm_input_write(vt_, bytes + from, length - from);
 }
 
 bool TerminalBench::PumpOnce(int timeoutMs) {

@@ -38,6 +38,7 @@ inline constexpr unsigned kUnprivilegedId = 65534;
 
 struct Bell {
     double fakeSeconds;  // fake seconds since the start of the process that rang it
+    int frames = 0;      // status panels the screen had taken in when it rang
 };
 
 // One cell as a person sees it: its text (empty for a blank) and its width in columns.
@@ -92,6 +93,10 @@ public:
     std::size_t BytesReceived() const { return bytesReceived_; }
     // Called with every chunk of output as it arrives (for timing measurements).
     void OnOutput(std::function<void(std::string_view)> observer) { observer_ = std::move(observer); }
+    // Called each time the screen has taken in a whole status panel (through its closing move
+    // back home), so a test sees every tick's panel even when several arrive in one read.
+    void OnFrame(std::function<void()> observer) { frameObserver_ = std::move(observer); }
+    int Frames() const { return frames_; }  // status panels taken in since the last start
 
 private:
     void ResetScreen();
@@ -111,6 +116,9 @@ private:
     std::chrono::steady_clock::time_point started_;
     std::size_t bytesReceived_ = 0;
     std::function<void(std::string_view)> observer_;
+    std::function<void()> frameObserver_;
+    int frames_ = 0;
+    std::size_t panelEndMatched_ = 0;  // bytes of the panel's closing sequence seen so far
 
     friend int OnBell(void* user);
 };

@@ -1,0 +1,333 @@
+// At each idle tick one request is taken by priority and checked against the ingredients;
+// a check writes one field, and the reservation states move armed -> running -> done -> armed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "control/progress.h"
+#include "control/selection.h"
+
+namespace {
+
+std::tm At(int hour, int minute, int second) {
+    std::tm t{};
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return t;
+}
+
+TEST(ExtractCheck, TheFirstFailingTestDecides) {
+    struct Case {
+        int32_t water, beans, powder, temperature, cup;
+        ExecutionCommand want;
+    };
+    const Case cases[] = {
+        {200, 10, 0, 0, 200, {2, 0}},   // water equal to the cup size passes
+        {199, 10, 0, 0, 200, {0, 1}},   // one ml less does not
+        {1000, 10, 0, 1, 300, {6, 0}},  // 10 g with an empty basket pass
+        {1000, 9, 0, 1, 300, {0, 2}},   // 9 g do not
+        {1000, 0, 1, 0, 100, {1, 0}},   // with ground coffee ready no beans are needed
+        {1000, -5, 1, 1, 100, {4, 0}},
+        {0, 0, 2, 0, 200, {0, 3}},      // spent grounds win over water and beans
+        {0, 0, 0, 0, 200, {0, 1}},      // then water over beans
+        {1000, 100, 2, 0, 200, {0, 3}},
+        {200, 100, 0, 0, 250, {0, 1}},  // a cup size off the table still meets the water test
+        {1000, 100, 0, 0, 250, {0, 0}}, // and otherwise yields nothing
+        {1000, 100, 0, 2, 200, {0, 0}}, // as does a temperature off the table
+        {1000, 100, 0, -1, 100, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        ExecutionCommand command;
+        ExtractCheck({c.water, c.beans, c.powder}, c.temperature, c.cup, command);
+        EXPECT_EQ(command, c.want) << c.water << " ml " << c.beans << " g basket " << c.powder
+                                   << " temperature " << c.temperature << " cup " << c.cup;
+    }
+}
+
+TEST(ExtractCheck, CodesFollowTemperatureAndCupSize) {
+    const int32_t want[2][3] = {{1, 2, 3}, {4, 5, 6}};
+    for (int32_t temperature : {0, 1}) {
+        for (int32_t size = 0; size < 3; ++size) {
+            ExecutionCommand command;
+            ExtractCheck({1000, 100, 0}, temperature, 100 * (size + 1), command);
+            EXPECT_EQ(command, (ExecutionCommand{want[temperature][size], 0}));
+        }
+    }
+}
+
+TEST(CleanCheck, NeedsFiveHundredMillilitres) {
+    const std::pair<int32_t, ExecutionCommand> cases[] = {
+        {500, {7, 0}}, {499, {0, 1}}, {1000, {7, 0}}, {0, {0, 1}}, {-50, {0, 1}}};
+    for (auto [water, want] : cases) {
+        ExecutionCommand command;
+        CleanCheck(water, command);
+        EXPECT_EQ(command, want) << water;
+    }
+}
+
+TEST(ExecuteController, RoutesByRequestType) {
+    // Spent grounds and no beans: an extraction check refuses with 3, the cleaning check
+    // ignores the basket and the beans.
+    const IngredientSensingData ingredients{600, 0, 2};
+    const std::pair<int32_t, ExecutionCommand> cases[] = {
+        {1, {0, 3}}, {3, {0, 3}}, {2, {7, 0}}, {4, {7, 0}},
+        {0, {0, 0}}, {5, {0, 0}}, {9, {0, 0}}, {-1, {0, 0}},
+    };
+    for (auto [type, want] : cases) {
+        ExecutionCommand command;
+        ExecuteController(type, 0, 200, ingredients, command);
+        EXPECT_EQ(command, want) << type;
+    }
+}
+
+TEST(ReArming, OnlyADoneReservationIsArmedAgainOutsideItsMinute) {
+    struct Case {
+        int state;
+        std::tm time;
+        int after;
+    };
+    const Case cases[] = {
+        {2, At(10, 0, 0), 2},  {2, At(10, 0, 59), 2}, {2, At(10, 1, 0), 0},
+        {2, At(11, 0, 0), 0},  {2, At(9, 59, 59), 0}, {1, At(10, 5, 0), 1},
+        {0, At(10, 0, 0), 0},
+    };
+    for (const Case& c : cases) {
+        ButtonDetectionData button;
+        button.cleanHour = 10;
+        button.cleanMinute = 0;
+        button.extractHour = 10;
+        button.extractMinute = 0;
+        int clean = c.state;
+        int extract = c.state;
+        ReArmReservations(c.time, button, clean, extract);
+        EXPECT_EQ(clean, c.after) << c.state << " at " << c.time.tm_hour << ":" << c.time.tm_min;
+        EXPECT_EQ(extract, c.after) << c.state << " at " << c.time.tm_hour << ":" << c.time.tm_min;
+    }
+    // Each reservation is judged by its own time.
+    ButtonDetectionData button;
+    button.cleanHour = 10;
+    button.cleanMinute = 0;
+    button.extractHour = 10;
+    button.extractMinute = 1;
+    int clean = 2;
+    int extract = 2;
+    ReArmReservations(At(10, 1, 0), button, clean, extract);
+    EXPECT_EQ(clean, 0);
+    EXPECT_EQ(extract, 2);
+}
+
+// The selection half of a tick and the record work of the command stage, without panels or
+// files: what a run of ticks does to the records.
+struct Ticks {
+    Machine m;
+    std::vector<int32_t> warnings;  // the warning of each tick
+
+    Ticks() {
+        m.firstTick = 0;
+        m.ingredients = {1000, 100, 0};
+    }
+
+    void Tick(const std::tm& time) {
+        ReArmReservations(time, m.button, m.cleanReservationState, m.extractReservationState);
+        ModeHandler(m.button, m.ingredients, m.backup, time, m.command, m.cleanReservationState,
+                    m.extractReservationState, m.firstTick);
+        DropRefusedRequest(m.button, m.command);
+        AdvanceRun(m.button, m.command, m.ingredients, m.backup, m.heatTicks,
+                   m.cleanReservationState, m.extractReservationState);
+        warnings.push_back(m.command.warningCode);
+        m.command.warningCode = 0;
+    }
+
+    // Ticks once a second from the given time; returns the time of the next tick.
+    std::tm TickFor(std::tm time, int count) {
+        for (int i = 0; i < count; ++i) {
+            Tick(time);
+            time = Next(time, 1);
+        }
+        return time;
+    }
+
+    static std::tm Next(std::tm time, int seconds) {
+        int total = time.tm_hour * 3600 + time.tm_min * 60 + time.tm_sec + seconds;
+        return At(total / 3600 % 24, total / 60 % 60, total % 60);
+    }
+};
+
+TEST(ReservationCheck, CleaningComesBeforeExtractionInTheSameMinute) {
+    Ticks t;
+    t.m.button = {0, 0, 200, 10, 0, 10, 0, 1, 100};  // cold 100 ml reserved
+    t.m.ingredients.water = 2000;                     // enough for every run below
+    std::tm time = t.TickFor(At(9, 59, 58), 2);
+    EXPECT_EQ(t.m.command.executionCode, 0);
+
+    time = t.TickFor(time, 1);  // 10:00:00
+    EXPECT_EQ(t.m.button.mode, 4);
+    EXPECT_EQ(t.m.command.executionCode, 7);
+    EXPECT_EQ(t.m.cleanReservationState, 1);
+    EXPECT_EQ(t.m.extractReservationState, 0);
+
+    time = t.TickFor(time, 9);  // the cleaning ends at 10:00:09
+    EXPECT_EQ(t.m.command.executionCode, 0);
+    EXPECT_EQ(t.m.cleanReservationState, 2);
+
+    time = t.TickFor(time, 1);  // 10:00:10: the extraction's turn
+    EXPECT_EQ(t.m.button.mode, 3);
+    EXPECT_EQ(t.m.command.executionCode, 4);
+    EXPECT_EQ(t.m.extractReservationState, 1);
+    EXPECT_EQ(t.m.cleanReservationState, 2);
+
+    time = t.TickFor(time, 13);  // 14 ticks in all, ending at 10:00:23
+    EXPECT_EQ(t.m.command.executionCode, 0);
+    EXPECT_EQ(t.m.extractReservationState, 2);
+
+    // Neither is taken again in its minute; front-panel requests are served meanwhile.
+    t.m.button.mode = 2;
+    time = t.TickFor(time, 1);
+    EXPECT_EQ(t.m.command.executionCode, 7);
+    EXPECT_EQ(t.m.button.mode, 2);
+    time = t.TickFor(time, 9);
+    ASSERT_EQ(t.m.command.executionCode, 0);
+    time = t.TickFor(time, 60 - time.tm_sec);  // up to 10:00:59
+    EXPECT_EQ(t.m.cleanReservationState, 2);
+    EXPECT_EQ(t.m.extractReservationState, 2);
+    EXPECT_EQ(t.m.command.executionCode, 0);
+
+    t.TickFor(time, 1);  // 10:01:00 re-arms both
+    EXPECT_EQ(t.m.cleanReservationState, 0);
+    EXPECT_EQ(t.m.extractReservationState, 0);
+    for (int32_t warning : t.warnings) EXPECT_EQ(warning, 0);
+}
+
+TEST(ReservationCheck, ARefusedReservationIsRetriedAtEveryIdleTickOfItsMinute) {
+    Ticks t;
+    t.m.button = {0, 0, 200, 10, 0, 10, 0, 0, 100};
+    t.m.ingredients = {400, 100, 0};  // too little for a cleaning, enough for 100 ml
+    std::tm time = At(10, 0, 0);
+    for (int i = 0; i < 30; ++i) {
+        t.m.button.mode = 1;  // a front-panel request in the same tick is lost
+        time = t.TickFor(time, 1);
+        EXPECT_EQ(t.warnings.back(), 1) << i;
+        EXPECT_EQ(t.m.button.mode, 0) << i;
+        EXPECT_EQ(t.m.cleanReservationState, 0) << i;
+        EXPECT_EQ(t.m.extractReservationState, 0) << i;  // never tried while the cleaning is due
+        EXPECT_EQ(t.m.command.executionCode, 0) << i;
+    }
+    t.m.ingredients.water = 1000;  // the operator tops up at 10:00:30
+    t.TickFor(time, 1);
+    EXPECT_EQ(t.m.command.executionCode, 7);
+    EXPECT_EQ(t.m.cleanReservationState, 1);
+    EXPECT_EQ(t.m.button.mode, 4);
+}
+
+TEST(ReservationCheck, AReservationTakenOverwritesAFrontPanelRequest) {
+    Ticks t;
+    t.m.button = {1, 0, 200, -1, -1, 10, 0, 1, 300};
+    t.TickFor(At(10, 0, 0), 1);
+    EXPECT_EQ(t.m.button.mode, 3);
+    EXPECT_EQ(t.m.command.executionCode, 6);  // the reserved settings, not the front panel's
+    EXPECT_EQ(t.m.extractReservationState, 1);
+}
+
+TEST(ReservationCheck, AReservationWhoseMinutePassesDuringARunIsMissed) {
+    Ticks t;
+    t.m.button = {1, 0, 200, 10, 0, -1, -1, -1, -1};
+    t.TickFor(At(9, 59, 59), 1);  // a hot front-panel run starts
+    ASSERT_EQ(t.m.command.executionCode, 2);
+    // Slow ticks, three seconds apart, carry the run past the whole of 10:00.
+    std::tm time = At(10, 0, 2);
+    while (t.m.command.executionCode != 0) {
+        t.Tick(time);
+        EXPECT_EQ(t.m.cleanReservationState, 0);
+        time = Ticks::Next(time, 3);
+    }
+    EXPECT_GE(time.tm_min, 1);
+    t.Tick(time);
+    EXPECT_EQ(t.m.command.executionCode, 0);
+    EXPECT_EQ(t.m.button.mode, 0);
+}
+
+TEST(ReservationCheck, TheBusyGateKeepsRequestsWaiting) {
+    Ticks t;
+    t.m.button = {2, 0, 200, 10, 0, 10, 0, 0, 100};
+    t.m.backup.brewing = 1;  // a run under way that this tick does not advance
+    t.Tick(At(10, 0, 0));
+    EXPECT_EQ(t.m.button.mode, 2);
+    EXPECT_EQ(t.m.command, (ExecutionCommand{0, 0}));
+    EXPECT_EQ(t.m.cleanReservationState, 0);
+}
+
+TEST(ReservationCheck, ARunningReservationOutlastingItsMinuteStaysRunningUntilItEnds) {
+    Ticks t;
+    t.m.button = {0, 0, 200, -1, -1, 10, 0, 0, 200};  // a hot 200 ml, 23 ticks
+    std::tm time = t.TickFor(At(10, 0, 50), 1);
+    ASSERT_EQ(t.m.extractReservationState, 1);
+    time = t.TickFor(time, 21);  // past the minute, not yet ended
+    EXPECT_EQ(t.m.extractReservationState, 1);
+    time = t.TickFor(time, 1);
+    EXPECT_EQ(t.m.command.executionCode, 0);
+    EXPECT_EQ(t.m.extractReservationState, 2);
+    t.TickFor(time, 1);
+    EXPECT_EQ(t.m.extractReservationState, 0);
+}
+
+TEST(ReservationCheck, AnOffTableCupSizeKeepsItsRequestForTheNextIdleTick) {
+    Ticks t;
+    t.m.button.mode = 1;
+    t.m.button.concentration = 250;
+    std::tm time = t.TickFor(At(12, 0, 0), 3);
+    EXPECT_EQ(t.m.button.mode, 1);
+    EXPECT_EQ(t.m.command, (ExecutionCommand{0, 0}));
+    t.m.button.concentration = 300;  // the next idle tick checks it again
+    t.TickFor(time, 1);
+    EXPECT_EQ(t.m.command.executionCode, 3);
+}
+
+TEST(ReservationCheck, ReservedModesOnTheFrontPanelUseItsSettings) {
+    for (int32_t mode : {3, 4}) {
+        Ticks t;
+        t.m.button = {mode, 1, 100, -1, -1, -1, -1, 0, 300};
+        t.TickFor(At(8, 0, 0), 1);
+        EXPECT_EQ(t.m.command.executionCode, mode == 3 ? 4 : 7) << mode;
+        EXPECT_EQ(t.m.cleanReservationState, 0) << mode;
+        EXPECT_EQ(t.m.extractReservationState, 0) << mode;
+    }
+}
+
+TEST(ReservationCheck, TimesOffTheClockNeverComeDue) {
+    const std::pair<int32_t, int32_t> times[] = {{-1, -1}, {24, 0}, {10, 60}, {-10, 0}};
+    for (auto [hour, minute] : times) {
+        Ticks t;
+        t.m.button = {0, 0, 200, hour, minute, hour, minute, 0, 100};
+        const std::tm clock = At(hour < 0 || hour > 23 ? 10 : hour, minute < 0 || minute > 59 ? 0 : minute, 0);
+        t.TickFor(clock, 1);
+        EXPECT_EQ(t.m.command.executionCode, 0) << hour << ":" << minute;
+        EXPECT_EQ(t.m.button.mode, 0) << hour << ":" << minute;
+    }
+}
+
+// The first tick belongs to start-up recovery: no request is considered.
+TEST(ModeHandler, TheFirstTickConsidersNoRequest) {
+    const auto home = std::filesystem::current_path();
+    char pattern[] = "/tmp/selection-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::filesystem::current_path(pattern);
+
+    Machine m;
+    m.button = {1, 0, 200, 10, 0, -1, -1, -1, -1};
+    m.ingredients = {1000, 100, 0};
+    ModeHandler(m.button, m.ingredients, m.backup, At(10, 0, 0), m.command,
+                m.cleanReservationState, m.extractReservationState, 1);
+    EXPECT_EQ(m.command, (ExecutionCommand{0, 0}));
+    EXPECT_EQ(m.button.mode, 1);
+    EXPECT_EQ(m.cleanReservationState, 0);
+
+    std::filesystem::current_path(home);
+    std::filesystem::remove_all(pattern);
+}
+
+}  // namespace
