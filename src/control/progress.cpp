@@ -25,9 +25,11 @@ void Draw(int32_t& level, int32_t amount) {
 
 // A phase ends once its total has been drawn since the start level. "At or below" rather than
 // "equal": a level reset from outside during the run (an ingredient file deleted) still ends
-// it, instead of leaving a run that never ends and a machine that discards every key.
+// it, instead of leaving a run that never ends and a machine that discards every key. A level
+// held at the bottom of the range can fall no further, so the phase ends there as well.
 bool Drawn(int32_t level, int32_t startLevel, int32_t total) {
-    return int64_t{level} <= int64_t{startLevel} - total;
+    return int64_t{level} <= int64_t{startLevel} - total ||
+           level == std::numeric_limits<int32_t>::min();
 }
 
 // A run's end closes the reservation it came from; a front-panel run leaves both alone.
@@ -66,7 +68,9 @@ TickSave ExtractionStep(ButtonDetectionData& button, ExecutionCommand& command,
     if (hot && backup.heating != 2) {
         if (backup.heating == 0) backup.heating = 1;
         ++heatTicks;
-        if (heatTicks < kHeatingSteps) return TickSave::Nothing;
+        // The progress file never holds a run still heating, but a supply or a D made just
+        // before the run must not be lost if the process ends during the heating.
+        if (heatTicks < kHeatingSteps) return TickSave::IngredientsOnly;
         backup.heating = 2;
     }
 
@@ -132,7 +136,7 @@ void DataUpdatingUnit(ButtonDetectionData& button, ExecutionCommand& command,
                       int& cleanReservationState, int& extractReservationState) {
     switch (AdvanceRun(button, command, ingredients, backup, heatTicks, cleanReservationState,
                        extractReservationState)) {
-        case TickSave::Nothing: break;
+        case TickSave::IngredientsOnly: SaveIngredientFile(ingredients); break;
         case TickSave::BothFiles: SaveEndOfTick(ingredients, backup); break;
     }
 }

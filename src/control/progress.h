@@ -8,8 +8,8 @@
 
 // What a progress step leaves to be written at the end of its tick.
 enum class TickSave {
-    Nothing,    // an unfinished heating tick: the files keep what they held
-    BothFiles,  // the ingredient file and the progress file
+    IngredientsOnly,  // an unfinished heating tick: the progress file keeps what it held
+    BothFiles,        // the ingredient file and the progress file
 };
 
 // Stage 7, in its fixed order: drop a refused request, the two device controllers, the

@@ -1,17 +1,15 @@
 #include "control/recovery.h"
 
+#include "control/resume.h"
 #include "state/state_files.h"
 
 void Recover(ButtonDetectionData& button, IngredientSensingData& ingredients, BackUpData& backup,
-             ExecutionCommand&, int& cleanReservationState, int& extractReservationState) {
+             ExecutionCommand& command, int& cleanReservationState, int& extractReservationState) {
     if (LoadButtonFile(button)) {
-        // A reserved run under way when the process ended is running again, not armed.
-        if (button.mode == 4) {
-            cleanReservationState = kReservationRunning;
-        } else if (button.mode == 3) {
-            extractReservationState = kReservationRunning;
-        }
+        MarkLoadedReservation(button, cleanReservationState, extractReservationState);
     }
     LoadIngredientFile(ingredients);
     if (!LoadBackUpFile(backup)) backup = BackUpData{};
+    ResumeLoadedRun(button, ingredients, backup, command, cleanReservationState,
+                    extractReservationState);
 }

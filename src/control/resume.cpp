@@ -70,8 +70,7 @@ void ResumeExtraction(ButtonDetectionData& button, const IngredientSensingData& 
 // No run is recorded. Only a hot extraction saves nothing in its first ticks, so only it can
 // have been cut short unrecorded; any other saved request was served or refused already.
 void StartOrDropRequest(ButtonDetectionData& button, const IngredientSensingData& ingredients,
-                        BackUpData& backup, ExecutionCommand& command, int& cleanState,
-                        int& extractState) {
+                        ExecutionCommand& command, int& cleanState, int& extractState) {
     const int32_t code = LoadedRequestCode(button);
     if (code == 0) return;  // the request selects nothing: it stays, and nothing runs
     if (code >= 1 && code <= 3) {
@@ -89,10 +88,13 @@ void StartOrDropRequest(ButtonDetectionData& button, const IngredientSensingData
 
 }  // namespace
 
-int32_t ExtractionCode(int32_t temperature, int32_t cupSize) {
-    if (temperature != 0 && temperature != 1) return 0;
-    if (cupSize != 100 && cupSize != 200 && cupSize != 300) return 0;
-    return 1 + 3 * temperature + (cupSize / 100 - 1);
+void MarkLoadedReservation(const ButtonDetectionData& button, int& cleanReservationState,
+                           int& extractReservationState) {
+    if (button.mode == 4) {
+        cleanReservationState = kReservationRunning;
+    } else if (button.mode == 3) {
+        extractReservationState = kReservationRunning;
+    }
 }
 
 int32_t LoadedRequestCode(const ButtonDetectionData& button) {
@@ -119,7 +121,7 @@ void ResumeLoadedRun(ButtonDetectionData& button, const IngredientSensingData& i
         ResumeExtraction(button, ingredients, backup, command, cleanReservationState,
                          extractReservationState);
     } else {
-        StartOrDropRequest(button, ingredients, backup, command, cleanReservationState,
+        StartOrDropRequest(button, ingredients, command, cleanReservationState,
                            extractReservationState);
     }
 }

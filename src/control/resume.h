@@ -7,8 +7,10 @@
 
 #include "state/records.h"
 
-// The execution code of an extraction with these settings, or 0 when they select none.
-int32_t ExtractionCode(int32_t temperature, int32_t cupSize);
+// A reserved run under way when the process ended runs again, not armed: marks the
+// reservation of a loaded mode 4 or 3 as running.
+void MarkLoadedReservation(const ButtonDetectionData& button, int& cleanReservationState,
+                           int& extractReservationState);
 
 // The execution code that a saved request asks for, without any ingredient test.
 int32_t LoadedRequestCode(const ButtonDetectionData& button);

@@ -9,14 +9,13 @@ bool DueNow(const std::tm& tickTime, int32_t hour, int32_t minute) {
     return tickTime.tm_hour == hour && tickTime.tm_min == minute;
 }
 
-// The extraction code of a temperature and cup size; 0 for settings outside the table.
+}  // namespace
+
 int32_t ExtractionCode(int32_t temperature, int32_t cupSize) {
     if (temperature != 0 && temperature != 1) return 0;
     if (cupSize != 100 && cupSize != 200 && cupSize != 300) return 0;
     return 1 + 3 * temperature + (cupSize / 100 - 1);
 }
-
-}  // namespace
 
 // Only a finished reservation is re-armed; a running one stays running until its run ends.
 void ReArmReservations(const std::tm& tickTime, const ButtonDetectionData& button,

@@ -7,6 +7,9 @@
 
 #include "state/records.h"
 
+// The extraction code of a temperature and cup size; 0 for settings outside the table.
+int32_t ExtractionCode(int32_t temperature, int32_t cupSize);
+
 // Stage 3: a reservation that has ended is armed again once the clock has left its minute.
 void ReArmReservations(const std::tm& tickTime, const ButtonDetectionData& button,
                        int& cleanReservationState, int& extractReservationState);

@@ -47,7 +47,7 @@ void ExpectExtractionRun(StepBench& run, const std::vector<ExtractionTick>& tabl
         EXPECT_EQ(m.ingredients.beans, want.beans);
         EXPECT_EQ(m.ingredients.powder, want.powder);
         EXPECT_EQ(m.ingredients.water, want.water);
-        EXPECT_EQ(save, want.saved ? TickSave::BothFiles : TickSave::Nothing);
+        EXPECT_EQ(save, want.saved ? TickSave::BothFiles : TickSave::IngredientsOnly);
         EXPECT_EQ(m.backup.brewing, last ? 0 : 1);
         EXPECT_EQ(m.backup.cleaning, 0);
         EXPECT_EQ(m.command.executionCode, last ? 0 : code);
@@ -290,7 +290,7 @@ TEST(ProgressReset, SpentGroundsEndARunOnceHeatingIsOver) {
         StepBench run(c.code, 1000, 100, c.powder, 3);
         run.m.extractReservationState = kReservationRunning;
         int ticks = 0;
-        TickSave save = TickSave::Nothing;
+        TickSave save = TickSave::IngredientsOnly;
         while (run.m.command.executionCode != 0 && ticks < 100) {
             save = run.Step();
             ++ticks;
