@@ -21,6 +21,25 @@ volatile sig_atomic_t g_nonBlockActive = 0;
 
 constexpr int kGuardedSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP};
 
+// Holds the guarded signals back while a read gives back what it changed. Without it a stop
+// that lands between the restore and the clearing of its mark would, on continuing, put raw
+// mode back after the read has ended and leave it there.
+class GuardedSignalsHeld {
+public:
+    GuardedSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int sig : kGuardedSignals) sigaddset(&held, sig);
+        sigprocmask(SIG_BLOCK, &held, &before_);
+    }
+    ~GuardedSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    GuardedSignalsHeld(const GuardedSignalsHeld&) = delete;
+    GuardedSignalsHeld& operator=(const GuardedSignalsHeld&) = delete;
+
+private:
+    sigset_t before_{};
+};
+
 // Raw key mode for the length of one call: the settings are read afresh and given back.
 class RawKeyMode {
 public:
@@ -36,6 +55,7 @@ public:
     }
     ~RawKeyMode() {
         if (!isTerminal_) return;
+        GuardedSignalsHeld held;
         tcsetattr(STDIN_FILENO, TCSANOW, &kept_);
         g_rawActive = 0;
     }
@@ -59,6 +79,7 @@ public:
     }
     ~NonBlocking() {
         if (kept_ == -1) return;
+        GuardedSignalsHeld held;
         fcntl(STDIN_FILENO, F_SETFL, kept_);
         g_nonBlockActive = 0;
     }
@@ -134,6 +155,13 @@ int kbhit() {
 KeyWait WaitForKey(int timeoutMs) {
     std::fflush(stdout);
     RawKeyMode raw;
+    // A byte the stream already holds (pushed back, or left by a typed line) is a waiting key;
+    // the descriptor knows nothing of it.
+    switch (PeekByte()) {
+        case Peek::Byte: return KeyWait::Ready;
+        case Peek::Ended: return KeyWait::EndOfInput;
+        case Peek::Nothing: break;
+    }
     pollfd input{STDIN_FILENO, POLLIN, 0};
     if (poll(&input, 1, timeoutMs) <= 0) return KeyWait::TimedOut;
     switch (PeekByte()) {

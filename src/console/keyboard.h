@@ -11,7 +11,7 @@ int kbhit();
 enum class KeyWait { Ready, TimedOut, EndOfInput };
 
 // Waits up to timeoutMs for a key, in raw key mode so that one key wakes it and is not echoed.
-// Call it only after kbhit() found nothing: the stream then holds no byte of its own.
+// A byte already held in the stream is ready at once; the key stays for the next reader.
 KeyWait WaitForKey(int timeoutMs);
 
 // Sleeps for timeoutMs without looking at standard input (used once input has ended).
