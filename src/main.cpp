@@ -32,7 +32,8 @@ int main() {
         }
 
         // Nothing to do until a key comes or the clock's second changes.
-        const int timeout = MillisToNextSecond(ClockNow());
+        const int timeout = MillisBeforeNextPass(ClockNow(), machine.tickMark);
+        if (timeout == 0) continue;  // the second turned during this pass: tick now
         if (inputEnded) {
             SleepMillis(timeout);
         } else if (WaitForKey(timeout) == KeyWait::EndOfInput) {

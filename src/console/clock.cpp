@@ -15,6 +15,10 @@ int MillisToNextSecond(const std::timespec& now) {
     return millis < 1 ? 1 : static_cast<int>(millis);
 }
 
+int MillisBeforeNextPass(const std::timespec& now, std::time_t tickMark) {
+    return TickDue(now.tv_sec, tickMark) ? 0 : MillisToNextSecond(now);
+}
+
 std::tm LocalTime(std::time_t seconds) {
     std::tm broken{};
     localtime_r(&seconds, &broken);
