@@ -1,5 +1,5 @@
 # The two ways in: `make run` builds and starts the simulator here, `make test` installs what
-# the tests need and runs them all.
+# the tests need and runs them all. `make bench` measures the idle cost of the release build.
 RUN_PACKAGES  := cmake ninja-build g++
 TEST_PACKAGES := cmake ninja-build g++ clang libgtest-dev libvterm-dev pkg-config faketime libfaketime
 JOBS ?= $(shell nproc)
@@ -25,6 +25,9 @@ test:
 	cmake --build --preset clang
 	ctest --preset clang-unit -j $(JOBS)
 	ctest --preset test -j $(JOBS)
+
+bench: build
+	./build/release/coffee-bench ./build/release/coffee-sim
 
 clean:
 	rm -rf build

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -107,6 +109,35 @@ Peek PeekByte() {
     return ended ? Peek::Ended : Peek::Nothing;
 }
 
+// A one-shot timer that becomes readable when the wait is over; it lives for one wait.
+class DeadlineTimer {
+public:
+    explicit DeadlineTimer(long nanos) : nanos_(nanos < 1 ? 1 : nanos) {
+        fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+        if (fd_ < 0) return;
+        itimerspec when{};
+        when.it_value.tv_sec = nanos_ / 1000000000L;
+        when.it_value.tv_nsec = nanos_ % 1000000000L;
+        if (timerfd_settime(fd_, 0, &when, nullptr) != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~DeadlineTimer() {
+        if (fd_ >= 0) close(fd_);
+    }
+    DeadlineTimer(const DeadlineTimer&) = delete;
+    DeadlineTimer& operator=(const DeadlineTimer&) = delete;
+
+    int Fd() const { return fd_; }
+    // Without a timer, a poll timeout rounded up to whole milliseconds, never 0.
+    int FallbackMillis() const { return static_cast<int>((nanos_ + 999999) / 1000000); }
+
+private:
+    long nanos_;
+    int fd_ = -1;
+};
+
 void InstallHandler(int sig, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
@@ -152,7 +183,7 @@ int kbhit() {
     return PeekByte() == Peek::Byte ? 1 : 0;
 }
 
-KeyWait WaitForKey(int timeoutMs) {
+KeyWait WaitForKey(long timeoutNanos) {
     std::fflush(stdout);
     RawKeyMode raw;
     // A byte the stream already holds (pushed back, or left by a typed line) is a waiting key;
@@ -162,21 +193,25 @@ KeyWait WaitForKey(int timeoutMs) {
         case Peek::Ended: return KeyWait::EndOfInput;
         case Peek::Nothing: break;
     }
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, timeoutMs) <= 0) return KeyWait::TimedOut;
+    DeadlineTimer deadline(timeoutNanos);
+    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {deadline.Fd(), POLLIN, 0}};
+    const int count = deadline.Fd() >= 0 ? 2 : 1;
+    const int ready = poll(watched, static_cast<nfds_t>(count), deadline.Fd() >= 0 ? -1 : deadline.FallbackMillis());
+    if (ready <= 0 || watched[0].revents == 0) return KeyWait::TimedOut;
     switch (PeekByte()) {
         case Peek::Byte: return KeyWait::Ready;
         case Peek::Ended: return KeyWait::EndOfInput;
         case Peek::Nothing: break;
     }
     // Readable yet nothing to read: a hung-up descriptor reports itself this way too.
-    if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return KeyWait::EndOfInput;
+    if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return KeyWait::EndOfInput;
     return KeyWait::TimedOut;
 }
 
-void SleepMillis(int timeoutMs) {
+void SleepNanos(long timeoutNanos) {
     std::fflush(stdout);
-    poll(nullptr, 0, timeoutMs);
+    timespec pause{timeoutNanos / 1000000000L, timeoutNanos % 1000000000L};
+    nanosleep(&pause, nullptr);
 }
 
 void InstallTerminalGuards() {

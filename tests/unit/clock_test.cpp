@@ -21,35 +21,32 @@ TEST(TickDue, DueOnceTheClockReadsOneOrMoreSecondsPastTheMark) {
     for (const Case& c : cases) EXPECT_EQ(TickDue(c.now, c.mark), c.due) << c.now << " " << c.mark;
 }
 
-TEST(MillisToNextSecond, RoundsUpToTheNextWholeMillisecondAndIsNeverZero) {
-    struct Case {
-        long nanos;
-        int millis;
-    };
-    const Case cases[] = {
-        {0, 1000}, {1, 1000}, {999999, 1000}, {1000000, 999}, {500000000, 500},
-        {998999999, 2}, {999000000, 1}, {999000001, 1}, {999999999, 1},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(MillisToNextSecond(std::timespec{100, c.nanos}), c.millis) << c.nanos;
+TEST(NanosToNextSecond, EndsJustPastTheTurnOfTheSecondAndIsNeverZero) {
+    for (long nanos : {0L, 1L, 500000000L, 999000000L, 999999999L}) {
+        const std::timespec now{100, nanos};
+        const long wait = NanosToNextSecond(now);
+        EXPECT_GE(nanos + wait, 1000000000L) << nanos;           // not before the turn
+        EXPECT_LE(nanos + wait, 1000000000L + 100000L) << nanos;  // and well within 0.1 ms of it
+        EXPECT_GT(wait, 0) << nanos;
     }
 }
 
-TEST(MillisBeforeNextPass, NoWaitWhenTheSecondHasTurnedElseToTheNextSecond) {
+TEST(NanosBeforeNextPass, NoWaitWhenTheSecondHasTurnedElseToTheNextSecond) {
     struct Case {
         std::timespec now;
         std::time_t mark;
-        int millis;
+        bool waits;
     };
     const Case cases[] = {
-        {{100, 999999999}, 100, 1},  // just before the turn: a wait that ends after it
-        {{101, 0}, 100, 0},          // the second turned after the tick test: go round at once
-        {{101, 400000000}, 100, 0},
-        {{100, 250000000}, 100, 750},
-        {{90, 250000000}, 100, 750},  // clock set back: look again at the next second
+        {{100, 999999999}, 100, true},  // just before the turn: a wait that ends after it
+        {{101, 0}, 100, false},         // the second turned after the tick test: go round at once
+        {{101, 400000000}, 100, false},
+        {{100, 250000000}, 100, true},
+        {{90, 250000000}, 100, true},  // clock set back: look again at the next second
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(MillisBeforeNextPass(c.now, c.mark), c.millis) << c.now.tv_sec << "." << c.now.tv_nsec;
+        const long wait = NanosBeforeNextPass(c.now, c.mark);
+        EXPECT_EQ(wait, c.waits ? NanosToNextSecond(c.now) : 0) << c.now.tv_sec << "." << c.now.tv_nsec;
     }
 }
 

@@ -107,8 +107,8 @@ protected:
 
     int Kbhit() { return Checked([] { return kbhit(); }); }
     int Getch() { return Checked([] { return getch(); }); }
-    KeyWait Wait(int timeoutMs) {
-        return static_cast<KeyWait>(Checked([&] { return static_cast<int>(WaitForKey(timeoutMs)); }));
+    KeyWait Wait(long timeoutMs) {
+        return static_cast<KeyWait>(Checked([&] { return static_cast<int>(WaitForKey(timeoutMs * 1000000L)); }));
     }
 
     // Whatever the terminal has sent back to the master side (its echo), without waiting.
@@ -234,7 +234,7 @@ TEST_F(KeyboardOnTerminal, HangUpGivesZeroAndEofWithoutWaiting) {
         EXPECT_EQ(kbhit(), 0);
         EXPECT_EQ(getch(), EOF);
     }
-    EXPECT_EQ(WaitForKey(5000), KeyWait::EndOfInput);
+    EXPECT_EQ(WaitForKey(5000000000L), KeyWait::EndOfInput);
     EXPECT_LT(SecondsSince(start), 1.0);
 }
 
