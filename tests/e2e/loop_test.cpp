@@ -5,6 +5,11 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -50,6 +55,34 @@ std::vector<int> TickSeconds(const std::string& output) {
     return seconds;
 }
 
+// Home repaints ("\b-\b") written, one per pass of the loop: an idle loop makes a few per tick.
+std::size_t Repaints(const std::string& output) {
+    std::size_t count = 0;
+    for (std::size_t at = output.find("\b-\b"); at != std::string::npos; at = output.find("\b-\b", at + 3)) ++count;
+    return count;
+}
+
+// A launcher script that starts the simulator with standard input already at its end.
+class EndedInputLauncher {
+public:
+    EndedInputLauncher() {
+        char name[] = "/tmp/coffee-e2e-launch-XXXXXX";
+        const int fd = mkstemp(name);
+        path_ = name;
+        const std::string script = std::string("#!/bin/sh\nexec '") + COFFEE_SIM_PATH + "' </dev/null\n";
+        EXPECT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+        close(fd);
+        chmod(name, 0755);
+    }
+    ~EndedInputLauncher() { std::remove(path_.c_str()); }
+    EndedInputLauncher(const EndedInputLauncher&) = delete;
+    EndedInputLauncher& operator=(const EndedInputLauncher&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 class LoopTest : public BenchTest {};
 
 TEST_F(LoopTest, TicksComeOncePerSecondOfTheClockNoneSkippedNoneRepeated) {
@@ -65,6 +98,32 @@ TEST_F(LoopTest, TicksComeOncePerSecondOfTheClockNoneSkippedNoneRepeated) {
         EXPECT_EQ(seconds[i] - seconds[i - 1], 1) << "tick " << i << " of " << testing::PrintToString(seconds);
     }
     EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
+}
+
+TEST_F(LoopTest, AnIdleLoopWaitsInsteadOfSpinning) {
+    std::string output;
+    auto& b = Launch();
+    b.OnOutput([&](std::string_view chunk) { output += chunk; });
+    ASSERT_TRUE(b.WaitFor([&] { return TickSeconds(output).size() >= 10; }, 30));
+    // A pass per tick, and now and then one more; a busy loop writes thousands.
+    EXPECT_LE(Repaints(output), 3 * TickSeconds(output).size() + 5);
+}
+
+TEST_F(LoopTest, AtTheEndOfInputTicksGoOnOncePerSecondWithoutSpinning) {
+    EndedInputLauncher launcher;
+    bench::Options options;
+    options.binary = launcher.Path();
+    options.speed = 5;
+    std::string output;
+    auto& b = Launch(options);
+    b.OnOutput([&](std::string_view chunk) { output += chunk; });
+    ASSERT_TRUE(b.WaitFor([&] { return TickSeconds(output).size() >= 8; }, 30));
+    const std::vector<int> seconds = TickSeconds(output);
+    for (std::size_t i = 1; i < seconds.size(); ++i) {
+        EXPECT_EQ(seconds[i] - seconds[i - 1], 1) << "tick " << i << " of " << testing::PrintToString(seconds);
+    }
+    EXPECT_LE(Repaints(output), 3 * seconds.size() + 5);
+    EXPECT_TRUE(b.Running());
 }
 
 TEST_F(LoopTest, KeysThatAreNoCommandLeaveTheScreenAsItWas) {
