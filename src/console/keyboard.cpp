@@ -109,6 +109,8 @@ Peek PeekByte() {
     return ended ? Peek::Ended : Peek::Nothing;
 }
 
+KeyWait AsKeyWait(Peek seen) { return seen == Peek::Byte ? KeyWait::Ready : KeyWait::EndOfInput; }
+
 // A one-shot timer that becomes readable when the wait is over; it lives for one wait.
 class DeadlineTimer {
 public:
@@ -188,21 +190,13 @@ KeyWait WaitForKey(long timeoutNanos) {
     RawKeyMode raw;
     // A byte the stream already holds (pushed back, or left by a typed line) is a waiting key;
     // the descriptor knows nothing of it.
-    switch (PeekByte()) {
-        case Peek::Byte: return KeyWait::Ready;
-        case Peek::Ended: return KeyWait::EndOfInput;
-        case Peek::Nothing: break;
-    }
+    if (Peek seen = PeekByte(); seen != Peek::Nothing) return AsKeyWait(seen);
     DeadlineTimer deadline(timeoutNanos);
     pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {deadline.Fd(), POLLIN, 0}};
     const int count = deadline.Fd() >= 0 ? 2 : 1;
     const int ready = poll(watched, static_cast<nfds_t>(count), deadline.Fd() >= 0 ? -1 : deadline.FallbackMillis());
     if (ready <= 0 || watched[0].revents == 0) return KeyWait::TimedOut;
-    switch (PeekByte()) {
-        case Peek::Byte: return KeyWait::Ready;
-        case Peek::Ended: return KeyWait::EndOfInput;
-        case Peek::Nothing: break;
-    }
+    if (Peek seen = PeekByte(); seen != Peek::Nothing) return AsKeyWait(seen);
     // Readable yet nothing to read: a hung-up descriptor reports itself this way too.
     if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return KeyWait::EndOfInput;
     return KeyWait::TimedOut;
