@@ -1,6 +1,7 @@
 # The two ways in: `make run` builds and starts the simulator here, `make test` installs what
 # the tests need and runs them all. `make package` builds the Debian package, `make lint` runs
-# clang-tidy and cppcheck over src/, `make screenshot` redraws docs/screen.svg.
+# clang-tidy and cppcheck over src/, `make screenshot` redraws docs/screen.svg,
+# `make bench` measures the idle cost of the release build.
 RUN_PACKAGES     := cmake ninja-build g++
 TEST_PACKAGES    := cmake ninja-build g++ clang libgtest-dev libvterm-dev pkg-config faketime libfaketime \
                     dpkg-dev binutils lintian groff-base libxml2-utils
@@ -60,6 +61,9 @@ screenshot:
 	cmake --preset test
 	cmake --build --preset test --target coffee-screenshot
 	./build/test/tests/coffee-screenshot docs/screen.svg
+
+bench: build
+	./build/release/coffee-bench ./build/release/coffee-sim
 
 clean:
 	rm -rf build

@@ -32,9 +32,10 @@ int main() {
         }
 
         // Nothing to do until a key comes or the clock's second changes.
-        const int timeout = MillisToNextSecond(ClockNow());
+        const long timeout = NanosBeforeNextPass(ClockNow(), machine.tickMark);
+        if (timeout == 0) continue;  // the second turned during this pass: tick now
         if (inputEnded) {
-            SleepMillis(timeout);
+            SleepNanos(timeout);
         } else if (WaitForKey(timeout) == KeyWait::EndOfInput) {
             inputEnded = true;
         }

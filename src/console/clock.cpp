@@ -8,11 +8,14 @@ std::timespec ClockNow() {
 
 bool TickDue(std::time_t nowSeconds, std::time_t tickMark) { return nowSeconds - tickMark >= 1; }
 
-int MillisToNextSecond(const std::timespec& now) {
-    constexpr long kNanosPerMilli = 1000000;
-    long remaining = 1000000000L - now.tv_nsec;
-    long millis = (remaining + kNanosPerMilli - 1) / kNanosPerMilli;
-    return millis < 1 ? 1 : static_cast<int>(millis);
+long NanosToNextSecond(const std::timespec& now) {
+    // The wait ends just after the turn, so the pass it wakes reads the new second.
+    constexpr long kPastTheTurn = 10000;
+    return 1000000000L - now.tv_nsec + kPastTheTurn;
+}
+
+long NanosBeforeNextPass(const std::timespec& now, std::time_t tickMark) {
+    return TickDue(now.tv_sec, tickMark) ? 0 : NanosToNextSecond(now);
 }
 
 std::tm LocalTime(std::time_t seconds) {

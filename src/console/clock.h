@@ -10,8 +10,13 @@ std::timespec ClockNow();
 // A tick is due once the clock reads one or more whole seconds past the mark.
 bool TickDue(std::time_t nowSeconds, std::time_t tickMark);
 
-// Milliseconds from now to the next change of the clock's second, rounded up, never 0.
-int MillisToNextSecond(const std::timespec& now);
+// Nanoseconds from now to a little past the next change of the clock's second; never 0.
+long NanosToNextSecond(const std::timespec& now);
+
+// How long the loop may wait for a key before its next pass: 0 when a tick is already due,
+// else to the next change of the second. One clock reading decides both, so a second that
+// turns between the tick test and the wait cannot cost a whole second's sleep and a tick.
+long NanosBeforeNextPass(const std::timespec& now, std::time_t tickMark);
 
 // The broken-down local time of a calendar second.
 std::tm LocalTime(std::time_t seconds);

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -20,6 +22,25 @@ volatile sig_atomic_t g_rawActive = 0;
 volatile sig_atomic_t g_nonBlockActive = 0;
 
 constexpr int kGuardedSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP};
+
+// Holds the guarded signals back while a read gives back what it changed. Without it a stop
+// that lands between the restore and the clearing of its mark would, on continuing, put raw
+// mode back after the read has ended and leave it there.
+class GuardedSignalsHeld {
+public:
+    GuardedSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int sig : kGuardedSignals) sigaddset(&held, sig);
+        sigprocmask(SIG_BLOCK, &held, &before_);
+    }
+    ~GuardedSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    GuardedSignalsHeld(const GuardedSignalsHeld&) = delete;
+    GuardedSignalsHeld& operator=(const GuardedSignalsHeld&) = delete;
+
+private:
+    sigset_t before_{};
+};
 
 // Raw key mode for the length of one call: the settings are read afresh and given back.
 class RawKeyMode {
@@ -36,6 +57,7 @@ public:
     }
     ~RawKeyMode() {
         if (!isTerminal_) return;
+        GuardedSignalsHeld held;
         tcsetattr(STDIN_FILENO, TCSANOW, &kept_);
         g_rawActive = 0;
     }
@@ -59,6 +81,7 @@ public:
     }
     ~NonBlocking() {
         if (kept_ == -1) return;
+        GuardedSignalsHeld held;
         fcntl(STDIN_FILENO, F_SETFL, kept_);
         g_nonBlockActive = 0;
     }
@@ -85,6 +108,37 @@ Peek PeekByte() {
     std::clearerr(stdin);
     return ended ? Peek::Ended : Peek::Nothing;
 }
+
+KeyWait AsKeyWait(Peek seen) { return seen == Peek::Byte ? KeyWait::Ready : KeyWait::EndOfInput; }
+
+// A one-shot timer that becomes readable when the wait is over; it lives for one wait.
+class DeadlineTimer {
+public:
+    explicit DeadlineTimer(long nanos) : nanos_(nanos < 1 ? 1 : nanos) {
+        fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+        if (fd_ < 0) return;
+        itimerspec when{};
+        when.it_value.tv_sec = nanos_ / 1000000000L;
+        when.it_value.tv_nsec = nanos_ % 1000000000L;
+        if (timerfd_settime(fd_, 0, &when, nullptr) != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~DeadlineTimer() {
+        if (fd_ >= 0) close(fd_);
+    }
+    DeadlineTimer(const DeadlineTimer&) = delete;
+    DeadlineTimer& operator=(const DeadlineTimer&) = delete;
+
+    int Fd() const { return fd_; }
+    // Without a timer, a poll timeout rounded up to whole milliseconds, never 0.
+    int FallbackMillis() const { return static_cast<int>((nanos_ + 999999) / 1000000); }
+
+private:
+    long nanos_;
+    int fd_ = -1;
+};
 
 void InstallHandler(int sig, void (*handler)(int)) {
     struct sigaction action {};
@@ -131,24 +185,27 @@ int kbhit() {
     return PeekByte() == Peek::Byte ? 1 : 0;
 }
 
-KeyWait WaitForKey(int timeoutMs) {
+KeyWait WaitForKey(long timeoutNanos) {
     std::fflush(stdout);
     RawKeyMode raw;
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, timeoutMs) <= 0) return KeyWait::TimedOut;
-    switch (PeekByte()) {
-        case Peek::Byte: return KeyWait::Ready;
-        case Peek::Ended: return KeyWait::EndOfInput;
-        case Peek::Nothing: break;
-    }
+    // A byte the stream already holds (pushed back, or left by a typed line) is a waiting key;
+    // the descriptor knows nothing of it.
+    if (Peek seen = PeekByte(); seen != Peek::Nothing) return AsKeyWait(seen);
+    DeadlineTimer deadline(timeoutNanos);
+    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {deadline.Fd(), POLLIN, 0}};
+    const int count = deadline.Fd() >= 0 ? 2 : 1;
+    const int ready = poll(watched, static_cast<nfds_t>(count), deadline.Fd() >= 0 ? -1 : deadline.FallbackMillis());
+    if (ready <= 0 || watched[0].revents == 0) return KeyWait::TimedOut;
+    if (Peek seen = PeekByte(); seen != Peek::Nothing) return AsKeyWait(seen);
     // Readable yet nothing to read: a hung-up descriptor reports itself this way too.
-    if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return KeyWait::EndOfInput;
+    if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return KeyWait::EndOfInput;
     return KeyWait::TimedOut;
 }
 
-void SleepMillis(int timeoutMs) {
+void SleepNanos(long timeoutNanos) {
     std::fflush(stdout);
-    poll(nullptr, 0, timeoutMs);
+    timespec pause{timeoutNanos / 1000000000L, timeoutNanos % 1000000000L};
+    nanosleep(&pause, nullptr);
 }
 
 void InstallTerminalGuards() {

@@ -10,12 +10,14 @@ int kbhit();
 
 enum class KeyWait { Ready, TimedOut, EndOfInput };
 
-// Waits up to timeoutMs for a key, in raw key mode so that one key wakes it and is not echoed.
-// Call it only after kbhit() found nothing: the stream then holds no byte of its own.
-KeyWait WaitForKey(int timeoutMs);
+// Waits up to timeoutNanos for a key, in raw key mode so that one key wakes it and is not echoed.
+// A byte already held in the stream is ready at once; the key stays for the next reader.
+// The deadline is kept to the microsecond: a plain poll timeout may end a millisecond or more
+// late (the kernel allows it a slack of a thousandth of the wait), and the tick would be late.
+KeyWait WaitForKey(long timeoutNanos);
 
-// Sleeps for timeoutMs without looking at standard input (used once input has ended).
-void SleepMillis(int timeoutMs);
+// Sleeps for timeoutNanos without looking at standard input (used once input has ended).
+void SleepNanos(long timeoutNanos);
 
 // Installs the handlers that give the terminal back its settings when a signal ends or stops
 // the process in the middle of a key read.

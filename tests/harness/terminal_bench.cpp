@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <utmp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -53,6 +54,28 @@ std::string DefaultBinary() { return COFFEE_SIM_PATH; }
 void WriteAnswer(const char* bytes, size_t length, void* user) {
     int fd = *static_cast<int*>(user);
     if (fd >= 0) (void)!write(fd, bytes, length);
+}
+
+// In the child: a minimal shell. It starts the simulator in a process group of its own as the
+// terminal's foreground job, waits for it to end, and ends the same way, so the bench sees the
+// simulator's own exit status or signal. Returns only in the job, which then starts the program.
+void RunAsForegroundJob() {
+    pid_t job = fork();
+    if (job < 0) _exit(126);
+    if (job > 0) {
+        int status = 0;
+        while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFSIGNALED(status)) {
+            signal(WTERMSIG(status), SIG_DFL);
+            kill(getpid(), WTERMSIG(status));
+        }
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
+    }
+    setpgid(0, 0);
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    signal(SIGTTOU, SIG_DFL);
 }
 
 }  // namespace
@@ -132,10 +155,16 @@ void TerminalBench::Start() {
     size.ws_row = kRows;
     size.ws_col = kCols;
     const std::string fakeTime = "@" + options_.fakeStart + " x" + std::to_string(options_.speed);
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+    tcgetattr(slave, &initialSettings_);
+    jobPid_ = -1;
     started_ = std::chrono::steady_clock::now();
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) throw std::runtime_error("forkpty failed");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
+        close(master_);
+        if (login_tty(slave) != 0) _exit(126);
         if (options_.unprivileged && geteuid() == 0) {
             const gid_t group = kUnprivilegedId;
             if (setgroups(1, &group) != 0 || setgid(kUnprivilegedId) != 0 ||
@@ -158,9 +187,24 @@ void TerminalBench::Start() {
             unsetenv("LD_PRELOAD");
             unsetenv("FAKETIME");
         }
+        if (options_.jobControl) RunAsForegroundJob();
         char* argv[] = {const_cast<char*>(options_.binary.c_str()), nullptr};
         execv(argv[0], argv);
         _exit(127);
+    }
+    close(slave);
+    if (options_.jobControl) {
+        // The job becomes the terminal's foreground group before it starts the simulator.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pid_t group = tcgetpgrp(master_);
+            if (group > 0 && group != pid_) {
+                jobPid_ = group;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (jobPid_ < 0) throw std::runtime_error("the job did not reach the foreground");
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
@@ -297,12 +341,31 @@ std::optional<int> TerminalBench::WaitForExit(double timeoutSeconds) {
 }
 
 void TerminalBench::Kill(int sig) {
-    if (pid_ > 0 && !exitStatus_) kill(pid_, sig);
+    if (pid_ > 0 && !exitStatus_) kill(ProgramPid(), sig);
 }
 
 void TerminalBench::KillAndReap() {
     Kill(SIGKILL);
+    if (pid_ > 0 && !exitStatus_) kill(pid_, SIGKILL);
     Reap(true);
+}
+
+pid_t TerminalBench::ProgramPid() const { return jobPid_ > 0 ? jobPid_ : pid_; }
+
+char TerminalBench::ProgramState() const {
+    std::ifstream in("/proc/" + std::to_string(ProgramPid()) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    // pid (comm) state ...: the name may hold spaces, so look after its closing parenthesis.
+    std::size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return '?';
+    return line[close + 2];
+}
+
+termios TerminalBench::CurrentSettings() const {
+    termios settings{};
+    if (master_ >= 0) tcgetattr(master_, &settings);
+    return settings;
 }
 
 bool TerminalBench::Running() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <functional>
@@ -32,6 +33,10 @@ struct Options {
     // uid and gid 65534 and the fresh directory and its files are given to that user, so
     // permission bits bind the child as they would bind anyone but root.
     bool unprivileged = false;
+    // true: a small shell in the terminal's session runs the simulator as its foreground job,
+    // in a process group of its own, so Ctrl-Z stops it as at a real prompt. (Without a shell
+    // the simulator's group is orphaned and the kernel discards the stop.)
+    bool jobControl = false;
 };
 
 inline constexpr unsigned kUnprivilegedId = 65534;
@@ -83,7 +88,11 @@ public:
     bool Running();
 
     // --- The process and its files. ---
-    pid_t Pid() const { return pid_; }
+    pid_t Pid() const { return pid_; }          // the process the bench started and reaps
+    pid_t ProgramPid() const;                     // the simulator itself (the job, with a shell)
+    char ProgramState() const;                    // its state letter in /proc: 'S', 'R', 'T'...
+    const termios& InitialSettings() const { return initialSettings_; }  // before the start
+    termios CurrentSettings() const;              // the terminal's settings now
     int MasterFd() const { return master_; }
     const std::string& Dir() const { return dir_; }
     std::string ReadFile(const std::string& name) const;  // "" when missing
@@ -108,6 +117,8 @@ private:
     std::string dir_;
     bool ownsDir_ = false;
     pid_t pid_ = -1;
+    pid_t jobPid_ = -1;
+    termios initialSettings_{};
     int master_ = -1;
     std::optional<int> exitStatus_;
     VTerm* vt_ = nullptr;

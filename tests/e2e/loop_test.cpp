@@ -1,0 +1,197 @@
+// The main loop as the operator meets it: one tick for every second of the clock, keys that are
+// not commands leave the screen as it was, and a signal that ends or stops the simulator gives
+// the terminal back the settings it had.
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "bench_test.h"
+
+namespace {
+
+using bench::BenchTest;
+using bench::TerminalBench;
+
+constexpr int kTimeRow = 16;
+
+bool SameSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// The simulator sits in its wait for a key: the terminal is in raw key mode.
+bool WaitForRawKeyMode(TerminalBench& b) {
+    return b.WaitFor([&] { return (b.CurrentSettings().c_lflag & (ICANON | ECHO)) == 0; });
+}
+
+// The screen with the clock row left out, which changes at every tick.
+std::string ScreenWithoutClock(const TerminalBench& b) {
+    std::string text;
+    for (int row = 1; row <= bench::kRows; ++row) {
+        if (row != kTimeRow) text += b.Row(row);
+        text += '\n';
+    }
+    return text;
+}
+
+// Seconds of the day of every "현재 시간 HH:MM:SS" the simulator wrote, in order.
+std::vector<int> TickSeconds(const std::string& output) {
+    static const std::regex kClock("현재 시간 ([0-9]{2}):([0-9]{2}):([0-9]{2})");
+    std::vector<int> seconds;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), kClock); it != std::sregex_iterator(); ++it) {
+        const auto& m = *it;
+        seconds.push_back(std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]));
+    }
+    return seconds;
+}
+
+// Home repaints ("\b-\b") written, one per pass of the loop: an idle loop makes a few per tick.
+std::size_t Repaints(const std::string& output) {
+    std::size_t count = 0;
+    for (std::size_t at = output.find("\b-\b"); at != std::string::npos; at = output.find("\b-\b", at + 3)) ++count;
+    return count;
+}
+
+// A launcher script that starts the simulator with standard input already at its end.
+class EndedInputLauncher {
+public:
+    EndedInputLauncher() {
+        char name[] = "/tmp/coffee-e2e-launch-XXXXXX";
+        const int fd = mkstemp(name);
+        path_ = name;
+        const std::string script = std::string("#!/bin/sh\nexec '") + COFFEE_SIM_PATH + "' </dev/null\n";
+        EXPECT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+        close(fd);
+        chmod(name, 0755);
+    }
+    ~EndedInputLauncher() { std::remove(path_.c_str()); }
+    EndedInputLauncher(const EndedInputLauncher&) = delete;
+    EndedInputLauncher& operator=(const EndedInputLauncher&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+class LoopTest : public BenchTest {};
+
+TEST_F(LoopTest, TicksComeOncePerSecondOfTheClockNoneSkippedNoneRepeated) {
+    bench::Options options;
+    options.speed = 5;  // slow enough that a loaded machine does not hold a tick past its second
+    std::string output;
+    auto& b = Launch(options);
+    b.OnOutput([&](std::string_view chunk) { output += chunk; });
+    ASSERT_TRUE(b.WaitFor([&] { return TickSeconds(output).size() >= 8; }, 30));
+    const std::vector<int> seconds = TickSeconds(output);
+    EXPECT_EQ(seconds.front(), 9 * 3600 + 59 * 60 + 50);  // the first tick shows the start second
+    for (std::size_t i = 1; i < seconds.size(); ++i) {
+        EXPECT_EQ(seconds[i] - seconds[i - 1], 1) << "tick " << i << " of " << testing::PrintToString(seconds);
+    }
+    EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
+}
+
+TEST_F(LoopTest, AnIdleLoopWaitsInsteadOfSpinning) {
+    std::string output;
+    auto& b = Launch();
+    b.OnOutput([&](std::string_view chunk) { output += chunk; });
+    ASSERT_TRUE(b.WaitFor([&] { return TickSeconds(output).size() >= 10; }, 30));
+    // A pass per tick, and now and then one more; a busy loop writes thousands.
+    EXPECT_LE(Repaints(output), 3 * TickSeconds(output).size() + 5);
+}
+
+TEST_F(LoopTest, AtTheEndOfInputTicksGoOnOncePerSecondWithoutSpinning) {
+    EndedInputLauncher launcher;
+    bench::Options options;
+    options.binary = launcher.Path();
+    options.speed = 5;
+    std::string output;
+    auto& b = Launch(options);
+    b.OnOutput([&](std::string_view chunk) { output += chunk; });
+    ASSERT_TRUE(b.WaitFor([&] { return TickSeconds(output).size() >= 8; }, 30));
+    const std::vector<int> seconds = TickSeconds(output);
+    for (std::size_t i = 1; i < seconds.size(); ++i) {
+        EXPECT_EQ(seconds[i] - seconds[i - 1], 1) << "tick " << i << " of " << testing::PrintToString(seconds);
+    }
+    EXPECT_LE(Repaints(output), 3 * seconds.size() + 5);
+    EXPECT_TRUE(b.Running());
+}
+
+TEST_F(LoopTest, KeysThatAreNoCommandLeaveTheScreenAsItWas) {
+    const char* const keys[] = {"x", "z", "A", "7", "0", " ", "\r", "\033[A", "\033[D", "\t"};
+    auto& b = Launch();
+    ASSERT_TRUE(b.WaitForTicks(2));
+    const std::string before = ScreenWithoutClock(b);
+    for (const char* key : keys) {
+        ASSERT_TRUE(WaitForRawKeyMode(b));
+        b.Send(key);
+        ASSERT_TRUE(b.WaitForTicks(2)) << "after key " << testing::PrintToString(key);
+        EXPECT_EQ(ScreenWithoutClock(b), before) << "after key " << testing::PrintToString(key);
+        EXPECT_EQ(b.Cursor(), std::make_pair(1, 1)) << "after key " << testing::PrintToString(key);
+    }
+    ASSERT_TRUE(b.Running());
+}
+
+// A signal that ends the simulator while it waits for a key: the terminal keeps the settings
+// it had before the start.
+struct EndingSignal {
+    const char* name;
+    int sig;
+    const char* typed;  // the key that sends it, or nullptr to send it with kill
+};
+
+TEST_F(LoopTest, ASignalThatEndsItLeavesTheTerminalSettingsAsTheyWere) {
+    const EndingSignal cases[] = {
+        {"Ctrl-C", SIGINT, "\x03"},
+        {"Ctrl-\\", SIGQUIT, "\x1c"},
+        {"SIGTERM", SIGTERM, nullptr},
+        {"SIGHUP", SIGHUP, nullptr},
+    };
+    for (const EndingSignal& c : cases) {
+        auto& b = Launch();
+        ASSERT_TRUE(b.WaitForTicks(1)) << c.name;
+        ASSERT_TRUE(WaitForRawKeyMode(b)) << c.name;
+        if (c.typed != nullptr) {
+            b.Send(c.typed);
+        } else {
+            b.Kill(c.sig);
+        }
+        auto status = b.WaitForExit();
+        ASSERT_TRUE(status.has_value()) << c.name;
+        EXPECT_TRUE(WIFSIGNALED(*status)) << c.name;
+        EXPECT_EQ(WIFSIGNALED(*status) ? WTERMSIG(*status) : 0, c.sig) << c.name;
+        EXPECT_TRUE(SameSettings(b.CurrentSettings(), b.InitialSettings())) << c.name;
+    }
+}
+
+TEST_F(LoopTest, CtrlZStopsItWithTheTerminalGivenBackAndAfterContinuingTicksGoOn) {
+    bench::Options options;
+    options.jobControl = true;
+    auto& b = Launch(options);
+    ASSERT_TRUE(b.WaitForTicks(1));
+    ASSERT_TRUE(WaitForRawKeyMode(b));
+    b.Send("\x1a");
+    ASSERT_TRUE(b.WaitFor([&] { return b.ProgramState() == 'T'; }));
+    EXPECT_TRUE(SameSettings(b.CurrentSettings(), b.InitialSettings()));
+
+    b.Kill(SIGCONT);
+    ASSERT_TRUE(b.WaitForTicks(3));
+    EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
+    b.Send("q");
+    auto status = b.WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_TRUE(SameSettings(b.CurrentSettings(), b.InitialSettings()));
+}
+
+}  // namespace
