@@ -88,6 +88,7 @@ TerminalBench::TerminalBench(Options options) : options_(std::move(options)) {
 TerminalBench::~TerminalBench() {
     if (pid_ > 0 && !exitStatus_) KillAndReap();
     if (master_ >= 0) close(master_);
+    if (input_ >= 0) close(input_);
     if (vt_ != nullptr) vterm_free(vt_);
     if (ownsDir_ && std::getenv("COFFEE_E2E_KEEP") == nullptr) {
         std::error_code ignored;
@@ -112,6 +113,13 @@ void TerminalBench::Start() {
     if (pid_ > 0 && !exitStatus_) KillAndReap();
     if (master_ >= 0) close(master_);
     master_ = -1;
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+    int pipeFds[2] = {-1, -1};
+    if (options_.stdinPipe) {
+        if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+        signal(SIGPIPE, SIG_IGN);  // a write after the child has gone must not end the tests
+    }
     exitStatus_.reset();
     bytesReceived_ = 0;
     ResetScreen();
@@ -124,6 +132,11 @@ void TerminalBench::Start() {
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ < 0) throw std::runtime_error("forkpty failed");
     if (pid_ == 0) {
+        if (options_.stdinPipe) {
+            dup2(pipeFds[0], STDIN_FILENO);
+            close(pipeFds[0]);
+            close(pipeFds[1]);
+        }
         if (chdir(dir_.c_str()) != 0) _exit(126);
         setenv("TZ", "UTC", 1);
         setenv("LANG", "C.UTF-8", 1);
@@ -144,6 +157,39 @@ void TerminalBench::Start() {
         _exit(127);
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    if (options_.stdinPipe) {
+        close(pipeFds[0]);
+        input_ = pipeFds[1];
+    }
+}
+
+bool TerminalBench::InRawKeyMode() const {
+    termios settings{};
+    if (master_ < 0 || tcgetattr(master_, &settings) != 0) return false;
+    return (settings.c_lflag & (ICANON | ECHO)) == 0;
+}
+
+bool TerminalBench::WaitForKeyRead(double timeoutSeconds) {
+    return WaitFor([&] { return InRawKeyMode(); }, timeoutSeconds);
+}
+
+void TerminalBench::EchoAsTerminal(std::string_view typed) {
+    for (const char c : typed) {
+        if (c == '\n') {
+            vterm_input_write(vt_, "\r\n", 2);
+        } else {
+            vterm_input_write(vt_, &c, 1);
+        }
+    }
+}
+
+void TerminalBench::CloseInput() {
+    if (!options_.stdinPipe) {
+        Send("\x04");
+        return;
+    }
+    if (input_ >= 0) close(input_);
+    input_ = -1;
 }
 
 double TerminalBench::FakeNow() const {
@@ -232,9 +278,11 @@ bool TerminalBench::WaitForTicks(int n, double timeoutSeconds) {
 }
 
 void TerminalBench::Send(std::string_view bytes) {
+    const int fd = options_.stdinPipe ? input_ : master_;
+    if (fd < 0) return;
     std::size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t wrote = write(master_, bytes.data() + done, bytes.size() - done);
+        ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
         if (wrote > 0) {
             done += static_cast<std::size_t>(wrote);
         } else if (wrote < 0 && (errno == EAGAIN || errno == EINTR)) {
