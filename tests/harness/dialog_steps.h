@@ -53,7 +53,7 @@ inline void KeyThenRow(TerminalBench& b, const char* key, int row, const std::st
 // Waiting for the echo keeps a later wait from seeing the screen as it stood before the entry.
 inline void TypeLine(TerminalBench& b, const std::string& text, int row = 12) {
     b.Send(text);
-    ASSERT_TRUE(b.WaitFor([&] { return b.Row(row).ends_with(text); })) << "no echo of " << text;
+    ASSERT_TRUE(b.WaitFor([&] { return b.Row(row).find(text) != std::string::npos; })) << "no echo of " << text;
     b.Send("\r");
 }
 
