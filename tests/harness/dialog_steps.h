@@ -57,13 +57,29 @@ inline void TypeLine(TerminalBench& b, const std::string& text, int row = 12) {
     b.Send("\r");
 }
 
+// Everything the simulator has written since it was made, to count what a dialog wrote.
+class OutputLog {
+public:
+    explicit OutputLog(TerminalBench& b) {
+        b.OnOutput([this](std::string_view bytes) { text_.append(bytes); });
+    }
+    int Count(std::string_view needle) const {
+        int count = 0;
+        for (std::size_t at = text_.find(needle); at != std::string::npos; at = text_.find(needle, at + 1)) ++count;
+        return count;
+    }
+
+private:
+    std::string text_;
+};
+
 // The rows outside the dialog area as the panel left them: menu, panel, empty rows.
 inline std::string RowsOutsideDialog(const TerminalBench& b) {
     std::string rows;
     for (int row = 1; row <= kRows; ++row) {
         if (row >= 11 && row <= 14) continue;
         if (row == 16) continue;  // the clock
-        rows += b.RawRow(row) + "\n";
+        rows += b.Row(row) + "\n";
     }
     return rows;
 }
