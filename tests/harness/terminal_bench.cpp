@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -170,7 +171,15 @@ bool TerminalBench::InRawKeyMode() const {
 }
 
 bool TerminalBench::WaitForKeyRead(double timeoutSeconds) {
-    return WaitFor([&] { return InRawKeyMode(); }, timeoutSeconds);
+    // Raw key mode alone is not enough: the simulator also enters it for each key it takes
+    // from bytes it has already read. Asleep in raw key mode, it waits for the terminal.
+    const auto asleep = [&] {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
+    };
+    return WaitFor([&] { return InRawKeyMode() && asleep() && InRawKeyMode(); }, timeoutSeconds);
 }
 
 void TerminalBench::EchoAsTerminal(std::string_view typed) {

@@ -69,7 +69,8 @@ public:
     // Whether the terminal is in raw key mode (no canonical input, no echo) right now, as the
     // simulator sets it while it waits for a single key.
     bool InRawKeyMode() const;
-    // Waits until the simulator waits for a single key: keys sent then are read without echo.
+    // Waits until the simulator sleeps waiting for a single key: keys sent then are read
+    // without echo.
     bool WaitForKeyRead(double timeoutSeconds = 10);
     // Shows `typed` as a terminal in line mode would echo it (a line end as "\r\n"): for input
     // sent through the stdin pipe, which nothing echoes.
