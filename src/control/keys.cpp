@@ -3,7 +3,10 @@
 #include <cctype>
 #include <iterator>
 
+#include "console/clock.h"
 #include "control/buttons.h"
+#include "dialogs/reservation.h"
+#include "dialogs/supply.h"
 
 namespace {
 
@@ -20,9 +23,22 @@ void Temperature(int, Machine& m) { m.button.temperature = HotColdButtonInterfac
 void DumpPowder(int, Machine& m) { m.ingredients.powder = 0; }
 void Quit(int, Machine&) {}
 
+// No tick runs while a dialog is open; the next one comes at the next change of the clock's
+// second after it returns, so the panel's first redraw shows what the dialog changed.
+void Reserve(int key, Machine& m) {
+    ReservationButtonInterface(key, m.button);
+    m.tickMark = ClockNow().tv_sec;
+}
+void Supply(int key, Machine& m) {
+    SupplyIngredient(key, m.ingredients);
+    m.tickMark = ClockNow().tv_sec;
+}
+
 constexpr KeyCommand kKeyTable[] = {
     {'E', Extract, KeyOutcome::Continue},
     {'C', Clean, KeyOutcome::Continue},
+    {'R', Reserve, KeyOutcome::Continue},
+    {'S', Supply, KeyOutcome::Continue},
     {'V', Volume, KeyOutcome::Continue},
     {'T', Temperature, KeyOutcome::Continue},
     {'D', DumpPowder, KeyOutcome::Continue},

@@ -1,1 +1,117 @@
 #include "dialogs/line_input.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+constexpr int kColumns = 50;
+
+bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+// One byte from the stream, noted in `taken` when it is kept.
+int Take(std::FILE* in, std::string* taken) {
+    const int c = std::getc(in);
+    if (c != EOF && taken != nullptr) taken->push_back(static_cast<char>(c));
+    return c;
+}
+
+// Gives back the last byte taken: it belongs to whoever reads next.
+void GiveBack(std::FILE* in, int c, std::string* taken) {
+    std::ungetc(c, in);
+    if (taken != nullptr && !taken->empty()) taken->pop_back();
+}
+
+}  // namespace
+
+NumberEntry ReadNumber(std::FILE* in, std::string* taken) {
+    std::fflush(stdout);
+    int c = Take(in, taken);
+    while (IsBlank(c)) c = Take(in, taken);
+    if (c == EOF) return {EntryStatus::EndOfInput, 0};
+
+    bool negative = false;
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        c = Take(in, taken);
+        if (c == EOF) return {EntryStatus::EndOfInput, 0};
+    }
+    if (!IsDigit(c)) {
+        GiveBack(in, c, taken);
+        return {EntryStatus::NoNumber, 0};
+    }
+
+    // The magnitude is held in 64 bits and stops growing once it is past any 32-bit value, so
+    // however many digits come, nothing overflows and the number is known to be out of range.
+    constexpr int64_t kBeyond = int64_t{INT32_MAX} + 2;
+    int64_t magnitude = 0;
+    while (IsDigit(c)) {
+        if (magnitude < kBeyond) magnitude = magnitude * 10 + (c - '0');
+        c = Take(in, taken);
+    }
+    if (c == EOF) return {EntryStatus::EndOfInput, 0};
+    GiveBack(in, c, taken);
+
+    const int64_t value = negative ? -magnitude : magnitude;
+    if (value < INT32_MIN || value > INT32_MAX) return {EntryStatus::OutOfRange, 0};
+    return {EntryStatus::Number, static_cast<int32_t>(value)};
+}
+
+TimeEntry ReadTime(std::FILE* in, std::string* taken) {
+    TimeEntry time;
+    const NumberEntry hour = ReadNumber(in, taken);
+    time.status = hour.status;
+    if (hour.status != EntryStatus::Number) return time;
+    time.hasHour = true;
+    time.hour = hour.value;
+
+    const int c = Take(in, taken);
+    if (c == EOF) {
+        time.status = EntryStatus::EndOfInput;
+        return time;
+    }
+    if (c != ':') {
+        GiveBack(in, c, taken);
+        return time;
+    }
+    const NumberEntry minute = ReadNumber(in, taken);
+    if (minute.status == EntryStatus::EndOfInput) time.status = EntryStatus::EndOfInput;
+    if (minute.status == EntryStatus::Number) {
+        time.hasMinute = true;
+        time.minute = minute.value;
+    }
+    return time;
+}
+
+bool DiscardLine(std::FILE* in, std::string* taken) {
+    std::fflush(stdout);
+    for (;;) {
+        const int c = Take(in, taken);
+        if (c == EOF) return false;
+        if (c == '\n') {
+            if (taken != nullptr) taken->pop_back();
+            return true;
+        }
+    }
+}
+
+int ExtraEchoRows(int promptColumns, std::string_view typed) {
+    int64_t column = promptColumns;  // columns filled so far, counted from the row's start
+    for (const char byte : typed) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c == '\t') {
+            // Tab stops are every eight columns of the row; the last one stops short of a wrap.
+            const int64_t inRow = column % kColumns;
+            column += std::min<int64_t>((inRow / 8 + 1) * 8, kColumns - 1) - inRow;
+        } else if (c < 0x20 || c == 0x7f) {
+            column += 2;
+        } else if (c < 0x80 || (c >= 0xc0 && c < 0xe0)) {
+            column += 1;
+        } else if (c >= 0xe0) {
+            column += 2;
+        }
+    }
+    // A row filled to its last column holds the wrap until the next character.
+    return column <= 0 ? 0 : static_cast<int>((column - 1) / kColumns);
+}

@@ -2,6 +2,20 @@
 // size and temperature, or for a cleaning.
 #pragma once
 
+#include <cstdint>
+
+#include "dialogs/line_input.h"
 #include "state/records.h"
 
+// Stores the halves of a typed time that were read, as typed; the others keep their values.
+void ApplyTime(const TimeEntry& time, int32_t& hour, int32_t& minute);
+
+// The cup size for a strength key 1, 2 or 3 (100, 200, 300 ml); 0 for any other key.
+int32_t ReservedConcentrationForKey(int key);
+
+// The temperature for a key 1 (hot, 0) or 2 (cold, 1); -1 for any other key.
+int32_t ReservedTemperatureForKey(int key);
+
+// The dialog itself, from home back to home. Only the reservation fields of the button record
+// change, and only when the operator has gone through the whole path.
 void ReservationButtonInterface(int key, ButtonDetectionData& button);

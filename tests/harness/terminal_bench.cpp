@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -121,6 +122,7 @@ TerminalBench::TerminalBench(Options options) : options_(std::move(options)) {
 TerminalBench::~TerminalBench() {
     if (pid_ > 0 && !exitStatus_) KillAndReap();
     if (master_ >= 0) close(master_);
+    if (input_ >= 0) close(input_);
     if (vt_ != nullptr) vterm_free(vt_);
     if (ownsDir_ && std::getenv("COFFEE_E2E_KEEP") == nullptr) {
         std::error_code ignored;
@@ -147,6 +149,13 @@ void TerminalBench::Start() {
     if (pid_ > 0 && !exitStatus_) KillAndReap();
     if (master_ >= 0) close(master_);
     master_ = -1;
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+    int pipeFds[2] = {-1, -1};
+    if (options_.stdinPipe) {
+        if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+        signal(SIGPIPE, SIG_IGN);  // a write after the child has gone must not end the tests
+    }
     exitStatus_.reset();
     bytesReceived_ = 0;
     ResetScreen();
@@ -165,6 +174,11 @@ void TerminalBench::Start() {
     if (pid_ == 0) {
         close(master_);
         if (login_tty(slave) != 0) _exit(126);
+        if (options_.stdinPipe) {
+            dup2(pipeFds[0], STDIN_FILENO);
+            close(pipeFds[0]);
+            close(pipeFds[1]);
+        }
         if (options_.unprivileged && geteuid() == 0) {
             const gid_t group = kUnprivilegedId;
             if (setgroups(1, &group) != 0 || setgid(kUnprivilegedId) != 0 ||
@@ -207,6 +221,47 @@ void TerminalBench::Start() {
         if (jobPid_ < 0) throw std::runtime_error("the job did not reach the foreground");
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    if (options_.stdinPipe) {
+        close(pipeFds[0]);
+        input_ = pipeFds[1];
+    }
+}
+
+bool TerminalBench::InRawKeyMode() const {
+    termios settings{};
+    if (master_ < 0 || tcgetattr(master_, &settings) != 0) return false;
+    return (settings.c_lflag & (ICANON | ECHO)) == 0;
+}
+
+bool TerminalBench::WaitForKeyRead(double timeoutSeconds) {
+    // Raw key mode alone is not enough: the simulator also enters it for each key it takes
+    // from bytes it has already read. Asleep in raw key mode, it waits for the terminal.
+    const auto asleep = [&] {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
+    };
+    return WaitFor([&] { return InRawKeyMode() && asleep() && InRawKeyMode(); }, timeoutSeconds);
+}
+
+void TerminalBench::EchoAsTerminal(std::string_view typed) {
+    for (const char c : typed) {
+        if (c == '\n') {
+            vterm_input_write(vt_, "\r\n", 2);
+        } else {
+            vterm_input_write(vt_, &c, 1);
+        }
+    }
+}
+
+void TerminalBench::CloseInput() {
+    if (!options_.stdinPipe) {
+        Send("\x04");
+        return;
+    }
+    if (input_ >= 0) close(input_);
+    input_ = -1;
 }
 
 double TerminalBench::FakeNow() const {
@@ -312,9 +367,11 @@ bool TerminalBench::WaitForTicks(int n, double timeoutSeconds) {
 }
 
 void TerminalBench::Send(std::string_view bytes) {
+    const int fd = options_.stdinPipe ? input_ : master_;
+    if (fd < 0) return;
     std::size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t wrote = write(master_, bytes.data() + done, bytes.size() - done);
+        ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
         if (wrote > 0) {
             done += static_cast<std::size_t>(wrote);
         } else if (wrote < 0 && (errno == EAGAIN || errno == EINTR)) {

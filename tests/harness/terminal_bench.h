@@ -37,6 +37,7 @@ struct Options {
     // in a process group of its own, so Ctrl-Z stops it as at a real prompt. (Without a shell
     // the simulator's group is orphaned and the kernel discards the stop.)
     bool jobControl = false;
+    bool stdinPipe = false;  // true: standard input is a pipe that Send writes and CloseInput ends
 };
 
 inline constexpr unsigned kUnprivilegedId = 65534;
@@ -74,6 +75,18 @@ public:
 
     // --- Driving it. ---
     void Send(std::string_view bytes);
+    // Ends the simulator's input: with stdinPipe, closes the pipe; otherwise sends the
+    // terminal's end-of-file key, which ends input only at the start of a line in line mode.
+    void CloseInput();
+    // Whether the terminal is in raw key mode (no canonical input, no echo) right now, as the
+    // simulator sets it while it waits for a single key.
+    bool InRawKeyMode() const;
+    // Waits until the simulator sleeps waiting for a single key: keys sent then are read
+    // without echo.
+    bool WaitForKeyRead(double timeoutSeconds = 10);
+    // Shows `typed` as a terminal in line mode would echo it (a line end as "\r\n"): for input
+    // sent through the stdin pipe, which nothing echoes.
+    void EchoAsTerminal(std::string_view typed);
     // Reads output until the condition holds or the real timeout passes; false on timeout.
     bool WaitFor(const std::function<bool()>& condition, double timeoutSeconds = 10);
     bool WaitForRow(int row, std::string_view text, double timeoutSeconds = 10);  // exact text
@@ -120,6 +133,7 @@ private:
     pid_t jobPid_ = -1;
     termios initialSettings_{};
     int master_ = -1;
+    int input_ = -1;  // write end of the stdin pipe, when there is one
     std::optional<int> exitStatus_;
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;

@@ -1,0 +1,92 @@
+// The reservation dialog: the fields each path writes and the panel's first redraw after it.
+#include "bench_test.h"
+#include "dialog_steps.h"
+
+namespace {
+
+using namespace bench;
+
+class ReservationDialogTest : public BenchTest {};
+
+TEST_F(ReservationDialogTest, ExtractionReservationShowsTimeStrengthAndTemperature) {
+    auto& b = Launch();
+    WaitForFirstPanel(b);
+    KeyThenRow(b, "r", 11, kReservationChoice);
+    KeyThenRow(b, "1", 12, kExtractTimePrompt);
+    EXPECT_EQ(b.Cursor(), std::make_pair(12, 22)) << "on the template's first character";
+
+    const std::string clockWhileOpen = b.Row(16);
+    TypeLine(b, "7:05");
+    ASSERT_TRUE(b.WaitForRow(13, kStrengthLine));
+    EXPECT_EQ(b.Row(12), "추출예약 시간 설정 : 7:05_");
+    KeyThenRow(b, "2", 14, kTemperatureLine);
+    b.Pump(0.5);
+    EXPECT_EQ(b.Row(16), clockWhileOpen) << "no tick while the dialog is open";
+    SendKeys(b, "1");
+
+    ASSERT_TRUE(b.WaitFor([&] { return b.Row(16) != clockWhileOpen; }));
+    ASSERT_TRUE(b.WaitForRow(27, ReservedTemperatureRow("온"), 2));
+    EXPECT_EQ(b.Row(24), ExtractTimeRow("07:05"));
+    EXPECT_EQ(b.Row(25), CleanTimeRow("--:--"));
+    EXPECT_EQ(b.Row(26), ReservedStrengthRow("200ml"));
+    ExpectDialogClosed(b);
+    ASSERT_TRUE(b.WaitForTicks(1));
+    EXPECT_EQ(b.ReadFile("ButtonDetectionData.txt"), "0 0 200 -1 -1 7 5 0 200");
+}
+
+TEST_F(ReservationDialogTest, CleaningReservationLeavesTheReservedSettings) {
+    Options options;
+    options.files["ButtonDetectionData.txt"] = "0 0 200 -1 -1 8 30 1 300\n";
+    auto& b = Launch(options);
+    WaitForFirstPanel(b);
+    ASSERT_TRUE(b.WaitForRow(26, ReservedStrengthRow("300ml")));
+    KeyThenRow(b, "R", 11, kReservationChoice);
+    KeyThenRow(b, "2", 12, kCleanTimePrompt);
+    TypeLine(b, "23:59");
+    ASSERT_TRUE(b.WaitForRow(25, CleanTimeRow("23:59")));
+    ASSERT_TRUE(b.WaitForTicks(1));
+    EXPECT_EQ(b.Row(24), ExtractTimeRow("08:30"));
+    EXPECT_EQ(b.Row(26), ReservedStrengthRow("300ml"));
+    EXPECT_EQ(b.Row(27), ReservedTemperatureRow("냉"));
+    ExpectDialogClosed(b);
+}
+
+TEST_F(ReservationDialogTest, WhatATimeLeavesOnItsLineIsReadByTheKeyWaits) {
+    struct Case {
+        const char* choice;
+        const char* typed;
+        const char* extract;
+        const char* clean;
+        const char* strength;  // what the panel shows once the path is done
+    };
+    const Case cases[] = {
+        // "7 30": the hour only; the strength wait takes the 3 left on the line.
+        {"1", "7 30", "07:--", "--:--", "300ml"},
+        {"2", "7 30", "--:--", "07:--", "--"},
+        {"2", "25:30", "--:--", "--:30", "--"},
+        {"2", "-1:-1", "--:--", "--:--", "--"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto& b = Launch();
+        WaitForFirstPanel(b);
+        KeyThenRow(b, "R", 11, kReservationChoice);
+        KeyThenRow(b, c.choice, 12, c.choice[0] == '1' ? kExtractTimePrompt : kCleanTimePrompt);
+        TypeLine(b, c.typed);
+        if (c.choice[0] == '1') {
+            ASSERT_TRUE(b.WaitForRow(14, kTemperatureLine)) << "the strength came from the line";
+            SendKeys(b, "2");
+        }
+        ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
+        ASSERT_TRUE(b.WaitForTicks(1));
+        EXPECT_EQ(b.Row(24), ExtractTimeRow(c.extract));
+        EXPECT_EQ(b.Row(25), CleanTimeRow(c.clean));
+        EXPECT_EQ(b.Row(26), ReservedStrengthRow(c.strength));
+        ExpectDialogClosed(b);
+        // The rest of the line reached the main loop as keys and matched no command.
+        EXPECT_EQ(b.Row(17), "            현재 상태 대기중");
+        EXPECT_EQ(b.Row(18), "            선택 농도 200ml");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// The supply dialog: water and beans within their capacities, ground coffee by y or n, and the
+// panel's first redraw after the dialog showing the change.
+#include "bench_test.h"
+#include "dialog_steps.h"
+
+namespace {
+
+using namespace bench;
+
+class SupplyTest : public BenchTest {};
+
+Options WithIngredients(const char* levels) {
+    Options options;
+    options.files["IngredientSensingData.txt"] = levels;
+    return options;
+}
+
+TEST_F(SupplyTest, WaterUpToCapacityShowsOnTheFirstTickAfterTheDialog) {
+    auto& b = Launch(WithIngredients("400 0 0"));
+    WaitForFirstPanel(b);
+    ASSERT_TRUE(b.WaitForRow(20, WaterRow(400)));
+    KeyThenRow(b, "S", 11, kSupplyChoice);
+    KeyThenRow(b, "1", 12, kWaterPrompt);
+
+    // No tick runs while the dialog waits: the clock on row 16 stands still.
+    const std::string clockWhileOpen = b.Row(16);
+    b.Pump(0.5);  // ten fake seconds
+    EXPECT_EQ(b.Row(16), clockWhileOpen);
+    EXPECT_EQ(b.Row(20), WaterRow(400));
+
+    TypeLine(b, "600");
+    ASSERT_TRUE(b.WaitFor([&] { return b.Row(16) != clockWhileOpen; }));
+    const std::string firstTick = b.Row(16);
+    ASSERT_TRUE(b.WaitForRow(20, WaterRow(1000), 2));
+    EXPECT_EQ(b.Row(16), firstTick) << "the change shows at the first tick after the dialog";
+    ExpectDialogClosed(b);
+
+    // The line end left after the number was read as a key and ignored; keys still work.
+    KeyThenRow(b, "V", 18, "            선택 농도 300ml");
+    EXPECT_EQ(b.Row(20), WaterRow(1000));
+    EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
+}
+
+TEST_F(SupplyTest, AnAmountOverCapacityIsRefusedAndAskedForAgain) {
+    struct Case {
+        const char* choice;
+        const char* levels;
+        const char* refused;
+        const char* accepted;
+        const char* prompt;
+        const char* refusal;
+        int panelRow;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"1", "400 0 0", "601", "600", kWaterPrompt, kWaterRefusal, 20, WaterRow(400), WaterRow(1000)},
+        {"2", "0 95 0", "6", "5", kBeansPrompt, kBeansRefusal, 21, BeansRow(95), BeansRow(100)},
+        {"1", "400 0 0", "-5", "0", kWaterPrompt, kWaterRefusal, 20, WaterRow(400), WaterRow(400)},
+        {"1", "0 0 0", "2147483647", "1000", kWaterPrompt, kWaterRefusal, 20, WaterRow(0), WaterRow(1000)},
+        {"2", "0 0 0", "123456789012", "100", kBeansPrompt, kBeansRefusal, 21, BeansRow(0), BeansRow(100)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        auto& b = Launch(WithIngredients(c.levels));
+        WaitForFirstPanel(b);
+        ASSERT_TRUE(b.WaitForRow(c.panelRow, c.before));
+        KeyThenRow(b, "S", 11, kSupplyChoice);
+        KeyThenRow(b, c.choice, 12, c.prompt);
+        TypeLine(b, c.refused);
+        ASSERT_TRUE(b.WaitForRow(12, c.prompt));
+        EXPECT_EQ(b.Row(11), c.refusal);
+        EXPECT_EQ(b.Row(13), "");
+        EXPECT_EQ(b.Cursor().first, 12);
+        // A second refusal lands on the same rows.
+        TypeLine(b, c.refused);
+        ASSERT_TRUE(b.WaitForRow(12, c.prompt));
+        EXPECT_EQ(b.Row(11), c.refusal);
+        EXPECT_EQ(b.Row(13), "");
+
+        TypeLine(b, c.accepted);
+        ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
+        ASSERT_TRUE(b.WaitForTicks(1));
+        EXPECT_EQ(b.Row(c.panelRow), c.after);
+        ExpectDialogClosed(b);
+    }
+}
+
+TEST_F(SupplyTest, GroundCoffeeIsAddedOnLowerCaseYOnly) {
+    struct Case {
+        const char* levels;
+        const char* answer;
+        const char* present;
+        const char* spent;
+    };
+    const Case cases[] = {
+        {"0 0 2", "y", "O", "X"},  // spent grounds become ground coffee
+        {"0 0 0", "y", "O", "X"},
+        {"0 0 2", "n", "X", "O"},
+        {"0 0 1", "n", "O", "X"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.levels) + " " + c.answer);
+        auto& b = Launch(WithIngredients(c.levels));
+        WaitForFirstPanel(b);
+        KeyThenRow(b, "S", 11, kSupplyChoice);
+        SendKeys(b, "9xS");  // not choices: ignored, nothing written
+        b.Pump(0.1);
+        EXPECT_EQ(b.Row(12), "");
+        KeyThenRow(b, "3", 12, kGroundCoffeeQuestion);
+        SendKeys(b, "YN");  // upper case is not an answer
+        b.Pump(0.3);
+        EXPECT_EQ(b.Row(12), kGroundCoffeeQuestion);
+        SendKeys(b, c.answer);
+        ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
+        ASSERT_TRUE(b.WaitForTicks(1));
+        EXPECT_EQ(b.Row(22), GroundCoffeeRow(c.present));
+        EXPECT_EQ(b.Row(23), SpentGroundsRow(c.spent));
+        ExpectDialogClosed(b);
+    }
+}
+
+}  // namespace
