@@ -310,7 +310,7 @@ TEST(ReservationCheck, TimesOffTheClockNeverComeDue) {
     }
 }
 
-// The first tick belongs to start-up recovery: no request is considered.
+// The first tick belongs to start-up recovery: no reservation is considered, even in its minute.
 TEST(ModeHandler, TheFirstTickConsidersNoRequest) {
     const auto home = std::filesystem::current_path();
     char pattern[] = "/tmp/selection-test-XXXXXX";
@@ -318,12 +318,12 @@ TEST(ModeHandler, TheFirstTickConsidersNoRequest) {
     std::filesystem::current_path(pattern);
 
     Machine m;
-    m.button = {1, 0, 200, 10, 0, -1, -1, -1, -1};
+    m.button = {0, 0, 200, 10, 0, -1, -1, -1, -1};
     m.ingredients = {1000, 100, 0};
     ModeHandler(m.button, m.ingredients, m.backup, At(10, 0, 0), m.command,
                 m.cleanReservationState, m.extractReservationState, 1);
     EXPECT_EQ(m.command, (ExecutionCommand{0, 0}));
-    EXPECT_EQ(m.button.mode, 1);
+    EXPECT_EQ(m.button.mode, 0);
     EXPECT_EQ(m.cleanReservationState, 0);
 
     std::filesystem::current_path(home);

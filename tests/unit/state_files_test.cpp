@@ -271,12 +271,16 @@ TEST_F(StateFilesOnDisk, StartUpLoadSetsTheStateOfAReservedRunAndClearsAMissingP
         BackUpData progress;
     };
     const BackUpData marked{9, 9, 9, 9, 9, 9, 9};
+    // What the load leaves is then judged by the start-up decision: a reserved cleaning with no
+    // run recorded had already ended (its reservation counts as done), run flags outside their
+    // domain are cleared, and a cleaning recorded under a front-panel extraction was reserved.
+    const BackUpData markedWithoutRunFlags{0, 9, 9, 9, 0, 9, 9};
     const Case cases[] = {
-        {"4 0 200 -1 -1 -1 -1 -1 -1", nullptr, 1, 0, BackUpData{}},
+        {"4 0 200 -1 -1 -1 -1 -1 -1", nullptr, 2, 0, BackUpData{}},
         {"3 0 200 -1 -1 10 0 1 300", "1 0 0 1 0 900 90", 0, 1, {1, 0, 0, 1, 0, 900, 90}},
-        {"1 0 200 -1 -1 -1 -1 -1 -1", "", 0, 0, marked},
+        {"1 0 200 -1 -1 -1 -1 -1 -1", "", 0, 0, markedWithoutRunFlags},
         {"x", nullptr, 0, 0, BackUpData{}},
-        {nullptr, "0 0 0 0 1 1000 0", 0, 0, {0, 0, 0, 0, 1, 1000, 0}},
+        {nullptr, "0 0 0 0 1 1000 0", 1, 0, {0, 0, 0, 0, 1, 1000, 0}},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(kButtonFile);
