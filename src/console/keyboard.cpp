@@ -131,9 +131,9 @@ public:
     DeadlineTimer(const DeadlineTimer&) = delete;
     DeadlineTimer& operator=(const DeadlineTimer&) = delete;
 
-    int Fd() const { return fd_; }
+    [[nodiscard]] int Fd() const { return fd_; }
     // Without a timer, a poll timeout rounded up to whole milliseconds, never 0.
-    int FallbackMillis() const { return static_cast<int>((nanos_ + 999999) / 1000000); }
+    [[nodiscard]] int FallbackMillis() const { return static_cast<int>((nanos_ + 999999) / 1000000); }
 
 private:
     long nanos_;

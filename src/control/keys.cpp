@@ -16,12 +16,12 @@ struct KeyCommand {
     KeyOutcome outcome;
 };
 
-void Extract(int, Machine& m) { m.button.mode = ExtractButtonInterface(); }
-void Clean(int, Machine& m) { m.button.mode = CleaningButtonInterface(); }
-void Volume(int, Machine& m) { m.button.concentration = ConcentrationButtonInterface(m.button.concentration); }
-void Temperature(int, Machine& m) { m.button.temperature = HotColdButtonInterface(m.button.temperature); }
-void DumpPowder(int, Machine& m) { m.ingredients.powder = 0; }
-void Quit(int, Machine&) {}
+void Extract(int /*key*/, Machine& m) { m.button.mode = ExtractButtonInterface(); }
+void Clean(int /*key*/, Machine& m) { m.button.mode = CleaningButtonInterface(); }
+void Volume(int /*key*/, Machine& m) { m.button.concentration = ConcentrationButtonInterface(m.button.concentration); }
+void Temperature(int /*key*/, Machine& m) { m.button.temperature = HotColdButtonInterface(m.button.temperature); }
+void DumpPowder(int /*key*/, Machine& m) { m.ingredients.powder = 0; }
+void Quit(int /*key*/, Machine& /*machine*/) {}
 
 // No tick runs while a dialog is open; the next one comes at the next change of the clock's
 // second after it returns, so the panel's first redraw shows what the dialog changed.

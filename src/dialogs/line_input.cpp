@@ -104,12 +104,11 @@ int ExtraEchoRows(int promptColumns, std::string_view typed) {
             // Tab stops are every eight columns of the row; the last one stops short of a wrap.
             const int64_t inRow = column % kColumns;
             column += std::min<int64_t>((inRow / 8 + 1) * 8, kColumns - 1) - inRow;
-        } else if (c < 0x20 || c == 0x7f) {
+        } else if (c < 0x20 || c == 0x7f || c >= 0xe0) {
+            // A control byte echoes as ^X; a three- or four-byte character is a wide one.
             column += 2;
-        } else if (c < 0x80 || (c >= 0xc0 && c < 0xe0)) {
+        } else if (c < 0x80 || c >= 0xc0) {
             column += 1;
-        } else if (c >= 0xe0) {
-            column += 2;
         }
     }
     // A row filled to its last column holds the wrap until the next character.

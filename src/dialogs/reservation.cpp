@@ -61,7 +61,7 @@ int32_t ReservedTemperatureForKey(int key) {
     return key == '1' || key == '2' ? key - '1' : -1;
 }
 
-void ReservationButtonInterface(int, ButtonDetectionData& button) {
+void ReservationButtonInterface(int /*key*/, ButtonDetectionData& button) {
     std::printf("\033[10B%s\n", "1.추출예약 2.청소예약");
     // The record changes only once the path is complete: input that ends half way leaves the
     // reservations as they were.

@@ -97,7 +97,7 @@ std::optional<int32_t> GroundCoffeeAnswer(int key, int32_t powder) {
     return std::nullopt;
 }
 
-void SupplyIngredient(int, IngredientSensingData& ingredients) {
+void SupplyIngredient(int /*key*/, IngredientSensingData& ingredients) {
     std::printf("\033[10B%s\n", "1.물보충 2.원두보충 3.커피가루보충");
     int extraRows = 0;
     switch (WaitForKeyIn("123")) {

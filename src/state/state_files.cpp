@@ -43,7 +43,7 @@ bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 struct TextSource {
     std::string_view text;
     std::size_t pos = 0;
-    int Peek() const { return pos < text.size() ? static_cast<unsigned char>(text[pos]) : -1; }
+    [[nodiscard]] int Peek() const { return pos < text.size() ? static_cast<unsigned char>(text[pos]) : -1; }
     void Advance() { ++pos; }
 };
 
@@ -52,7 +52,7 @@ struct TextSource {
 struct FileSource {
     std::FILE* file;
     int next = std::fgetc(file);
-    int Peek() const { return next == EOF ? -1 : next; }
+    [[nodiscard]] int Peek() const { return next == EOF ? -1 : next; }
     void Advance() { next = std::fgetc(file); }
 };
 
@@ -81,6 +81,8 @@ bool ReadField(Source& in, int32_t& value) {
 template <typename Source>
 void ReadFieldsFrom(Source& in, std::span<int32_t* const> fields) {
     for (int32_t* field : fields) {
+        // A plain loop says best that reading stops at the first field that cannot be read.
+        // cppcheck-suppress useStlAlgorithm
         if (!ReadField(in, *field)) return;
     }
 }
