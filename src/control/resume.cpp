@@ -37,6 +37,13 @@ void ResumeCleaning(ButtonDetectionData& button, const IngredientSensingData& in
         cleanState = kReservationRunning;
     }
     if (extractState == kReservationRunning) extractState = kReservationArmed;
+    if (int64_t{ingredients.water} <= int64_t{backup.startWater} - 500) {
+        // The ingredient file is replaced before the progress file: the process ended between
+        // the two at the cleaning's last step, and the cleaning is over.
+        backup.cleaning = 0;
+        DropRequest(button, cleanState, extractState);
+        return;
+    }
     StartNoLowerThan(backup.startWater, ingredients.water);
     command.executionCode = 7;
 }

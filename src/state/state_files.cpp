@@ -141,6 +141,8 @@ void SensorInterfaceController(IngredientSensingData& ingredients) {
     ReplaceFiles({&image, 1});
 }
 
+// The ingredient file is renamed first: a process ended between the two renames leaves the
+// levels one step ahead of the progress record, which the start-up decision knows how to read.
 void SaveEndOfTick(const IngredientSensingData& ingredients, const BackUpData& backup) {
     const FileImage images[] = {
         {kIngredientFile, FormatIngredientFile(ingredients)},
