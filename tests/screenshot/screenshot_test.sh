@@ -13,7 +13,6 @@ fresh=$scratch/screen.svg
 rc=$?
 case $rc in
   0) ;;
-  3) echo "note: the simulator did not reach the extraction; checking the screen it showed" ;;
   *) fail "coffee-screenshot exited with $rc" ;;
 esac
 
