@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "bench_test.h"
+#include "state/state_files.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ namespace fs = std::filesystem;
 using bench::BenchTest;
 using bench::TerminalBench;
 
-const char* const kButton = "ButtonDetectionData.txt";
-const char* const kIngredient = "IngredientSensingData.txt";
-const char* const kBackUp = "BackUpData.txt";
+const char* const kButton = kButtonFile;
+const char* const kIngredient = kIngredientFile;
+const char* const kBackUp = kBackUpFile;
 
 // A directory of the test's own, removed at the end whatever its permissions.
 struct ScratchDir {

@@ -9,15 +9,16 @@
 #include <vector>
 
 #include "bench_test.h"
+#include "state/state_files.h"
 
 namespace {
 
 using bench::BenchTest;
 using bench::TerminalBench;
 
-const char* const kButton = "ButtonDetectionData.txt";
-const char* const kIngredient = "IngredientSensingData.txt";
-const char* const kBackUp = "BackUpData.txt";
+const char* const kButton = kButtonFile;
+const char* const kIngredient = kIngredientFile;
+const char* const kBackUp = kBackUpFile;
 
 // What a directory holds: every name, and each file's inode and bytes, so a rewrite with the
 // same bytes shows as well as a changed one.

@@ -11,15 +11,10 @@
 #include "control/progress.h"
 #include "control/selection.h"
 
+#include "tick_time.h"
+
 namespace {
 
-std::tm At(int hour, int minute, int second) {
-    std::tm t{};
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return t;
-}
 
 TEST(ExtractCheck, TheFirstFailingTestDecides) {
     struct Case {

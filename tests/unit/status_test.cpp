@@ -7,15 +7,10 @@
 
 #include "display/status.h"
 
+#include "tick_time.h"
+
 namespace {
 
-std::tm At(int hour, int minute, int second) {
-    std::tm t{};
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return t;
-}
 
 // The fourteen lines of the panel, each without its line end; the panel must start with the
 // move down to row 15 and end with the move back home.
