@@ -1,5 +1,6 @@
 // A run cut short by SIGKILL at any moment, again and again, resumes on every restart in the
 // same directory and ends having drawn exactly its total from its start levels.
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -21,6 +22,8 @@ const RunKind kKinds[] = {
     {"cold100", "0 1 100 -1 -1 -1 -1 -1 -1", "500 15 0", "E", "400 5 2", "200ml"},
     {"cleaning", "0 0 200 -1 -1 -1 -1 -1 -1", "800 0 0", "C", "300 0 0", "300ml"},
 };
+
+void PrintTo(const RunKind& kind, std::ostream* out) { *out << kind.name; }
 
 class ResumeCrashTest : public bench::BenchTest, public ::testing::WithParamInterface<RunKind> {};
 
