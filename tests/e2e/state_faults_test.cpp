@@ -25,9 +25,6 @@ namespace fs = std::filesystem;
 using bench::BenchTest;
 using bench::TerminalBench;
 
-const char* const kButton = kButtonFile;
-const char* const kIngredient = kIngredientFile;
-const char* const kBackUp = kBackUpFile;
 
 // A directory of the test's own, removed at the end whatever its permissions.
 struct ScratchDir {
@@ -73,9 +70,9 @@ class StateFaults : public BenchTest {};
 
 TEST_F(StateFaults, AReadOnlyDirectoryKeepsTheMachineRunningAndTheFilesAsTheyWere) {
     ScratchDir dir;
-    dir.Write(kButton, "0 0 200 -1 -1 -1 -1 -1 -1");
-    dir.Write(kIngredient, "800 50 0");
-    dir.Write(kBackUp, "0 0 0 0 0 0 0");
+    dir.Write(kButtonFile, "0 0 200 -1 -1 -1 -1 -1 -1");
+    dir.Write(kIngredientFile, "800 50 0");
+    dir.Write(kBackUpFile, "0 0 0 0 0 0 0");
     fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec |
                                   fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
@@ -97,9 +94,9 @@ TEST_F(StateFaults, AReadOnlyDirectoryKeepsTheMachineRunningAndTheFilesAsTheyWer
     EXPECT_TRUE(b.Row(18).ends_with("300ml")) << b.Row(18);
 
     EXPECT_EQ(Names(dir.path), before);
-    EXPECT_EQ(b.ReadFile(kButton), "0 0 200 -1 -1 -1 -1 -1 -1");
-    EXPECT_EQ(b.ReadFile(kIngredient), "800 50 0");
-    EXPECT_EQ(b.ReadFile(kBackUp), "0 0 0 0 0 0 0");
+    EXPECT_EQ(b.ReadFile(kButtonFile), "0 0 200 -1 -1 -1 -1 -1 -1");
+    EXPECT_EQ(b.ReadFile(kIngredientFile), "800 50 0");
+    EXPECT_EQ(b.ReadFile(kBackUpFile), "0 0 0 0 0 0 0");
 
     b.Send("q");
     auto status = b.WaitForExit();
@@ -136,9 +133,9 @@ TEST_F(StateFaults, StateFilesThatAreLinksAreReplacedAndWhatTheyPointAtIsUntouch
     const fs::path dangling = outside.path / "no-such-file";
 
     ScratchDir dir;
-    fs::create_symlink(outside.path / "button", dir.path / kButton);
-    fs::create_symlink(outside.path / "ingredients", dir.path / kIngredient);
-    fs::create_symlink(dangling, dir.path / kBackUp);
+    fs::create_symlink(outside.path / "button", dir.path / kButtonFile);
+    fs::create_symlink(outside.path / "ingredients", dir.path / kIngredientFile);
+    fs::create_symlink(dangling, dir.path / kBackUpFile);
 
     bench::Options options;
     options.workDir = dir.path;
@@ -147,7 +144,7 @@ TEST_F(StateFaults, StateFilesThatAreLinksAreReplacedAndWhatTheyPointAtIsUntouch
     ASSERT_TRUE(b.WaitForRowContaining(20, "800/1000ml"));
     EXPECT_TRUE(b.Row(18).ends_with("300ml")) << b.Row(18);
     EXPECT_TRUE(b.WaitFor([&] {
-        for (const char* name : {kButton, kIngredient, kBackUp}) {
+        for (const char* name : {kButtonFile, kIngredientFile, kBackUpFile}) {
             if (!fs::is_regular_file(fs::symlink_status(dir.path / name))) return false;
         }
         return true;
@@ -156,9 +153,9 @@ TEST_F(StateFaults, StateFilesThatAreLinksAreReplacedAndWhatTheyPointAtIsUntouch
     b.Send("t");
     ASSERT_TRUE(b.WaitForTicks(2));
 
-    EXPECT_EQ(b.ReadFile(kButton), "0 0 300 -1 -1 -1 -1 -1 -1");
-    EXPECT_EQ(b.ReadFile(kIngredient), "800 50 0");
-    EXPECT_EQ(b.ReadFile(kBackUp), "0 0 0 0 0 0 0");
+    EXPECT_EQ(b.ReadFile(kButtonFile), "0 0 300 -1 -1 -1 -1 -1 -1");
+    EXPECT_EQ(b.ReadFile(kIngredientFile), "800 50 0");
+    EXPECT_EQ(b.ReadFile(kBackUpFile), "0 0 0 0 0 0 0");
     EXPECT_EQ(ReadPath(outside.path / "button"), "0 1 300 -1 -1 -1 -1 -1 -1");
     EXPECT_EQ(ReadPath(outside.path / "ingredients"), "800 50 0");
     EXPECT_FALSE(fs::exists(fs::symlink_status(dangling)));
@@ -208,9 +205,9 @@ TEST_F(StateFaults, KilledAtAHundredRandomMomentsTheFilesAreAlwaysWhole) {
 
     bench::Options options;
     options.speed = kSpeed;
-    options.files = {{kButton, "0 0 200 -1 -1 -1 -1 -1 -1"},
-                     {kIngredient, "1000 100 0"},
-                     {kBackUp, "0 0 0 0 0 0 0"}};
+    options.files = {{kButtonFile, "0 0 200 -1 -1 -1 -1 -1 -1"},
+                     {kIngredientFile, "1000 100 0"},
+                     {kBackUpFile, "0 0 0 0 0 0 0"}};
     auto& b = Launch(options);
     const std::vector<std::string> buttons = [] {
         std::vector<std::string> all;
@@ -240,9 +237,9 @@ TEST_F(StateFaults, KilledAtAHundredRandomMomentsTheFilesAreAlwaysWhole) {
         ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL)
             << "kill " << kill << ": the process ended by itself, status " << *status;
 
-        const std::string button = b.ReadFile(kButton);
-        const std::string ingredients = b.ReadFile(kIngredient);
-        const std::string backup = b.ReadFile(kBackUp);
+        const std::string button = b.ReadFile(kButtonFile);
+        const std::string ingredients = b.ReadFile(kIngredientFile);
+        const std::string backup = b.ReadFile(kBackUpFile);
         ASSERT_TRUE(WellFormed(button, 9)) << "kill " << kill << ": \"" << button << '"';
         ASSERT_TRUE(WellFormed(ingredients, 3)) << "kill " << kill << ": \"" << ingredients << '"';
         ASSERT_TRUE(WellFormed(backup, 7)) << "kill " << kill << ": \"" << backup << '"';
@@ -258,7 +255,7 @@ TEST_F(StateFaults, KilledAtAHundredRandomMomentsTheFilesAreAlwaysWhole) {
     ASSERT_TRUE(b.WaitForTicks(3));
     b.Send("q");
     ASSERT_TRUE(b.WaitForExit().has_value());
-    EXPECT_EQ(Names(b.Dir()), (std::vector<std::string>{kBackUp, kButton, kIngredient}));
+    EXPECT_EQ(Names(b.Dir()), (std::vector<std::string>{kBackUpFile, kButtonFile, kIngredientFile}));
 }
 
 }  // namespace

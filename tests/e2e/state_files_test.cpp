@@ -16,9 +16,6 @@ namespace {
 using bench::BenchTest;
 using bench::TerminalBench;
 
-const char* const kButton = kButtonFile;
-const char* const kIngredient = kIngredientFile;
-const char* const kBackUp = kBackUpFile;
 
 // What a directory holds: every name, and each file's inode and bytes, so a rewrite with the
 // same bytes shows as well as a changed one.
@@ -77,9 +74,9 @@ TEST_F(StateFiles, AnEmptyDirectoryHoldsTheThreeDefaultFilesAfterTheFirstTick) {
     ASSERT_TRUE(b.WaitForRowContaining(16, "09:59:50"));
     const Snapshot s = Take(b);
     ASSERT_EQ(s.files.size(), 3u) << Describe(s);
-    EXPECT_EQ(b.ReadFile(kButton), "0 0 200 -1 -1 -1 -1 -1 -1");
-    EXPECT_EQ(b.ReadFile(kIngredient), "0 0 0");
-    EXPECT_EQ(b.ReadFile(kBackUp), "0 0 0 0 0 0 0");
+    EXPECT_EQ(b.ReadFile(kButtonFile), "0 0 200 -1 -1 -1 -1 -1 -1");
+    EXPECT_EQ(b.ReadFile(kIngredientFile), "0 0 0");
+    EXPECT_EQ(b.ReadFile(kBackUpFile), "0 0 0 0 0 0 0");
 }
 
 TEST_F(StateFiles, AButtonFilePresentAtStartIsLeftAtTheFirstTickAndRewrittenAtTheSecond) {
@@ -97,19 +94,19 @@ TEST_F(StateFiles, AButtonFilePresentAtStartIsLeftAtTheFirstTickAndRewrittenAtTh
     for (const Case& c : cases) {
         bool conclusive = false;
         for (int attempt = 0; attempt < 4 && !conclusive; ++attempt) {
-            auto& b = Launch(Slow({{kButton, c.before}}));
+            auto& b = Launch(Slow({{kButtonFile, c.before}}));
             ASSERT_TRUE(b.WaitForRowContaining(16, "09:59:50")) << c.name;
-            const std::string afterFirst = b.ReadFile(kButton);
+            const std::string afterFirst = b.ReadFile(kButtonFile);
             if (!NextTickNotYetDue(b, 0)) continue;  // too late to tell: try again
             conclusive = true;
             EXPECT_EQ(afterFirst, c.before) << c.name;
             // Rewritten at the second tick: before the third tick's panel shows.
             bool rewritten = false;
             b.WaitFor([&] {
-                rewritten = b.ReadFile(kButton) == c.after;
+                rewritten = b.ReadFile(kButtonFile) == c.after;
                 return rewritten || PanelSecond(b) >= 2;
             });
-            EXPECT_TRUE(rewritten) << c.name << ": " << b.ReadFile(kButton);
+            EXPECT_TRUE(rewritten) << c.name << ": " << b.ReadFile(kButtonFile);
         }
         EXPECT_TRUE(conclusive) << c.name << ": never looked before the second tick";
     }
@@ -133,24 +130,24 @@ bool WithinTicks(TerminalBench& b, int ticks, const std::function<bool()>& condi
 
 TEST_F(StateFiles, ADeletedIngredientFileEmptiesTheLevelsAtTheNextTickAndComesBack) {
     bench::Options options;
-    options.files = {{kIngredient, "800 50 1"}};
+    options.files = {{kIngredientFile, "800 50 1"}};
     auto& b = Launch(options);
     ASSERT_TRUE(b.WaitForRowContaining(20, "800/1000ml"));
     ASSERT_TRUE(b.WaitForTicks(1));
-    b.RemoveFile(kIngredient);
+    b.RemoveFile(kIngredientFile);
     // The next tick, or the one after when the deletion fell inside a tick.
     EXPECT_TRUE(WithinTicks(b, 2, [&] { return b.Row(20).ends_with(" 0/1000ml"); }));
     EXPECT_TRUE(b.WaitForTicks(1));
     EXPECT_TRUE(b.Row(21).ends_with(" 0/100g")) << b.Row(21);
-    EXPECT_EQ(b.ReadFile(kIngredient), "0 0 0");
+    EXPECT_EQ(b.ReadFile(kIngredientFile), "0 0 0");
 }
 
 TEST_F(StateFiles, ADeletedProgressFileIsBackAfterTheNextTick) {
     auto& b = Launch();
     ASSERT_TRUE(b.WaitForTicks(2));
-    b.RemoveFile(kBackUp);
-    EXPECT_TRUE(WithinTicks(b, 2, [&] { return b.FileExists(kBackUp); }));
-    EXPECT_TRUE(b.WaitFor([&] { return b.ReadFile(kBackUp) == "0 0 0 0 0 0 0"; }));
+    b.RemoveFile(kBackUpFile);
+    EXPECT_TRUE(WithinTicks(b, 2, [&] { return b.FileExists(kBackUpFile); }));
+    EXPECT_TRUE(b.WaitFor([&] { return b.ReadFile(kBackUpFile) == "0 0 0 0 0 0 0"; }));
 }
 
 TEST_F(StateFiles, KeysBetweenTwoTicksAndQWriteNothing) {
@@ -158,7 +155,7 @@ TEST_F(StateFiles, KeysBetweenTwoTicksAndQWriteNothing) {
     // as the last tick left them, not rewritten even with the same bytes.
     bool conclusive = false;
     for (int attempt = 0; attempt < 4 && !conclusive; ++attempt) {
-        auto& b = Launch(Slow({{kIngredient, "500 50 2"}}));
+        auto& b = Launch(Slow({{kIngredientFile, "500 50 2"}}));
         ASSERT_TRUE(b.WaitForTicks(2));
         const int second = PanelSecond(b);
         const Snapshot lastTick = Take(b);
@@ -173,8 +170,8 @@ TEST_F(StateFiles, KeysBetweenTwoTicksAndQWriteNothing) {
         EXPECT_EQ(afterQuit, lastTick) << "after the last tick:\n"
                                        << Describe(lastTick) << "after Q:\n"
                                        << Describe(afterQuit);
-        EXPECT_EQ(b.ReadFile(kIngredient), "500 50 2");
-        EXPECT_EQ(b.ReadFile(kButton), "0 0 200 -1 -1 -1 -1 -1 -1");
+        EXPECT_EQ(b.ReadFile(kIngredientFile), "500 50 2");
+        EXPECT_EQ(b.ReadFile(kButtonFile), "0 0 200 -1 -1 -1 -1 -1 -1");
     }
     EXPECT_TRUE(conclusive) << "never quit before the next tick";
 }
@@ -184,11 +181,11 @@ TEST_F(StateFiles, WhatKeysChangeReachesTheButtonFileAtTheNextTick) {
     ASSERT_TRUE(b.WaitForTicks(1));
     b.Send("vt");
     EXPECT_TRUE(WithinTicks(b, 2, [&] {
-        return b.ReadFile(kButton) == "0 1 300 -1 -1 -1 -1 -1 -1";
+        return b.ReadFile(kButtonFile) == "0 1 300 -1 -1 -1 -1 -1 -1";
     }));
     b.Send("v");
     EXPECT_TRUE(WithinTicks(b, 2, [&] {
-        return b.ReadFile(kButton) == "0 1 100 -1 -1 -1 -1 -1 -1";
+        return b.ReadFile(kButtonFile) == "0 1 100 -1 -1 -1 -1 -1 -1";
     }));
 }
 

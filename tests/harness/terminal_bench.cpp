@@ -17,38 +17,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 namespace bench {
 
 namespace {
-
-std::string Utf8(uint32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
-
-std::string RightTrim(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
 
 std::string DefaultBinary() { return COFFEE_SIM_PATH; }
 
@@ -228,21 +202,14 @@ void TerminalBench::Start() {
 }
 
 bool TerminalBench::InRawKeyMode() const {
-    termios settings{};
-    if (master_ < 0 || tcgetattr(master_, &settings) != 0) return false;
-    return (settings.c_lflag & (ICANON | ECHO)) == 0;
+    return master_ >= 0 && (CurrentSettings().c_lflag & (ICANON | ECHO)) == 0;
 }
 
 bool TerminalBench::WaitForKeyRead(double timeoutSeconds) {
     // Raw key mode alone is not enough: the simulator also enters it for each key it takes
     // from bytes it has already read. Asleep in raw key mode, it waits for the terminal.
-    const auto asleep = [&] {
-        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const auto close = text.rfind(')');
-        return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
-    };
-    return WaitFor([&] { return InRawKeyMode() && asleep() && InRawKeyMode(); }, timeoutSeconds);
+    return WaitFor([&] { return InRawKeyMode() && ProgramState() == 'S' && InRawKeyMode(); },
+                   timeoutSeconds);
 }
 
 void TerminalBench::EchoAsTerminal(std::string_view typed) {
@@ -428,80 +395,6 @@ termios TerminalBench::CurrentSettings() const {
 bool TerminalBench::Running() {
     Reap(false);
     return pid_ > 0 && !exitStatus_;
-}
-
-Cell TerminalBench::CellAt(int row, int col) const {
-    VTermScreenCell cell{};
-    VTermPos pos{row - 1, col - 1};
-    vterm_screen_get_cell(screen_, pos, &cell);
-    Cell out;
-    out.width = cell.width;
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-        if (cell.chars[i] == static_cast<uint32_t>(-1)) break;
-        out.text += Utf8(cell.chars[i]);
-    }
-    return out;
-}
-
-std::string TerminalBench::RawRow(int row) const {
-    std::string text;
-    for (int col = 1; col <= kCols; ++col) {
-        Cell cell = CellAt(row, col);
-        text += cell.text.empty() ? " " : cell.text;
-        if (cell.width > 1) col += cell.width - 1;
-    }
-    return text;
-}
-
-std::string TerminalBench::Row(int row) const { return RightTrim(RawRow(row)); }
-
-std::pair<int, int> TerminalBench::Cursor() const {
-    VTermPos pos{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-    return {pos.row + 1, pos.col + 1};
-}
-
-std::string TerminalBench::Screen() const {
-    std::string text;
-    for (int row = 1; row <= kRows; ++row) text += Row(row) + "\n";
-    return text;
-}
-
-std::string TerminalBench::Dump() const {
-    std::ostringstream out;
-    auto [cursorRow, cursorCol] = Cursor();
-    out << "\n    +" << std::string(kCols, '-') << "+\n";
-    for (int row = 1; row <= kRows; ++row) {
-        char number[8];
-        std::snprintf(number, sizeof number, "%3d ", row);
-        out << number << '|' << RawRow(row) << "|\n";
-    }
-    out << "    +" << std::string(kCols, '-') << "+\n";
-    out << "    cursor at row " << cursorRow << ", column " << cursorCol << "; " << bells_.size()
-        << " bell(s); fake time " << FakeNow() << " s since start; dir " << dir_ << "\n";
-    return out.str();
-}
-
-std::string TerminalBench::ReadFile(const std::string& name) const {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    if (!in) return "";
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-bool TerminalBench::FileExists(const std::string& name) const {
-    return std::filesystem::exists(std::filesystem::symlink_status(dir_ + "/" + name));
-}
-
-void TerminalBench::WriteFile(const std::string& name, const std::string& content) const {
-    std::ofstream out(dir_ + "/" + name, std::ios::binary | std::ios::trunc);
-    out << content;
-}
-
-void TerminalBench::RemoveFile(const std::string& name) const {
-    std::error_code ignored;
-    std::filesystem::remove(dir_ + "/" + name, ignored);
 }
 
 }  // namespace bench

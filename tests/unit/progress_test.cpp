@@ -23,6 +23,17 @@ struct StepBench {
         return AdvanceRun(m.button, m.command, m.ingredients, m.backup, m.heatTicks,
                           m.cleanReservationState, m.extractReservationState);
     }
+
+    // Steps until the run ends (at most 100 steps); the number of steps, and the last save.
+    int RunToEnd(TickSave* lastSave = nullptr) {
+        int ticks = 0;
+        while (m.command.executionCode != 0 && ticks < 100) {
+            const TickSave save = Step();
+            if (lastSave != nullptr) *lastSave = save;
+            ++ticks;
+        }
+        return ticks;
+    }
 };
 
 // One tick of an extraction as the tables show it.
@@ -184,11 +195,7 @@ TEST(ProgressSteps, LevelsOutsideTheUsualRangeStillTakeTheFixedSteps) {
     };
     for (const Case& c : cases) {
         StepBench run(c.code, c.water, c.beans, 0);
-        int ticks = 0;
-        while (run.m.command.executionCode != 0 && ticks < 100) {
-            run.Step();
-            ++ticks;
-        }
+        const int ticks = run.RunToEnd();
         EXPECT_EQ(ticks, c.ticks) << c.code << " " << c.water << " " << c.beans;
         EXPECT_EQ(run.m.ingredients.water, c.waterAfter) << c.code << " " << c.water;
         EXPECT_EQ(run.m.ingredients.beans, c.beansAfter) << c.code << " " << c.beans;
@@ -212,12 +219,7 @@ TEST(ProgressSteps, ARunResumedWithItsFlagSetKeepsItsStartLevels) {
     StepBench run(7, 550, 0, 0, 4);
     run.m.backup = {0, 0, 0, 0, 1, 800, 0};  // four steps taken before the process ended
     run.m.cleanReservationState = kReservationRunning;
-    int ticks = 0;
-    while (run.m.command.executionCode != 0 && ticks < 100) {
-        run.Step();
-        ++ticks;
-    }
-    EXPECT_EQ(ticks, 5);
+    EXPECT_EQ(run.RunToEnd(), 5);
     EXPECT_EQ(run.m.ingredients.water, 300);
     EXPECT_EQ(run.m.backup.startWater, 800);
 }
@@ -268,12 +270,7 @@ TEST(ProgressReset, ALevelEmptiedDuringARunStillEndsIt) {
     ASSERT_EQ(cold.m.backup.extracting, 1);
     cold.m.ingredients = {};
     cold.Step();  // the empty basket grinds and brews at once from nothing
-    int ticks = 1;
-    while (cold.m.command.executionCode != 0 && ticks < 100) {
-        cold.Step();
-        ++ticks;
-    }
-    EXPECT_LT(ticks, 100);
+    EXPECT_LT(1 + cold.RunToEnd(), 100);
     EXPECT_EQ(cold.m.backup.brewing, 0);
     EXPECT_EQ(cold.m.button.mode, 0);
 }
@@ -289,12 +286,8 @@ TEST(ProgressReset, SpentGroundsEndARunOnceHeatingIsOver) {
     for (const Case& c : cases) {
         StepBench run(c.code, 1000, 100, c.powder, 3);
         run.m.extractReservationState = kReservationRunning;
-        int ticks = 0;
         TickSave save = TickSave::IngredientsOnly;
-        while (run.m.command.executionCode != 0 && ticks < 100) {
-            save = run.Step();
-            ++ticks;
-        }
+        const int ticks = run.RunToEnd(&save);
         SCOPED_TRACE(testing::Message() << "code " << c.code << " powder " << c.powder);
         EXPECT_EQ(ticks, c.ticks);
         EXPECT_EQ(save, TickSave::BothFiles);
