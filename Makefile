@@ -1,21 +1,19 @@
 # The two ways in: `make run` builds and starts the simulator here, `make test` installs what
 # the tests need and runs them all. `make package` builds the Debian package, `make lint` runs
-# clang-tidy and cppcheck over src/, `make screenshot` redraws docs/screen.svg,
-# `make bench` measures the idle cost of the release build.
+# clang-tidy and cppcheck over src/ and checks the layout of src/ and tests/, `make screenshot`
+# redraws docs/screen.svg, `make bench` measures the idle cost of the release build.
 RUN_PACKAGES     := cmake ninja-build g++
 TEST_PACKAGES    := cmake ninja-build g++ clang libgtest-dev libvterm-dev pkg-config faketime libfaketime \
                     dpkg-dev binutils lintian groff-base libxml2-utils
 PACKAGE_PACKAGES := cmake ninja-build g++ dpkg-dev binutils
-LINT_PACKAGES    := cmake ninja-build g++ clang-tidy cppcheck
+LINT_PACKAGES    := cmake ninja-build g++ clang-tidy cppcheck clang-format
 JOBS ?= $(shell nproc)
 SOURCES := $(sort $(wildcard src/*.cpp src/*/*.cpp))
+FORMATTED := $(sort $(shell find src tests -name '*.cpp' -o -name '*.h'))
 
 .PHONY: run test build bench clean package lint screenshot
 
-run:
-	@scripts/ensure-packages $(RUN_PACKAGES)
-	cmake --preset release
-	cmake --build --preset release
+run: build
 	./build/release/coffee-sim
 
 build:
@@ -40,6 +38,7 @@ package:
 
 # Every finding fails: clang-tidy's checks are in .clang-tidy, cppcheck's suppressions are
 # inline in the code, each with its reason. Both read the release build's compile_commands.json.
+# The layout of src/ and tests/ must be what .clang-format gives; `clang-format -i` mends it.
 lint:
 	@scripts/ensure-packages $(LINT_PACKAGES)
 	cmake --preset release
@@ -53,6 +52,8 @@ lint:
 	  --suppress=missingIncludeSystem --cppcheck-build-dir=build/cppcheck \
 	  --error-exitcode=1 --quiet \
 	  --template='{file}:{line}:{column}: {severity}: {message} [{id}]' || status=1; \
+	echo "clang-format over src/ and tests/"; \
+	clang-format --dry-run -Werror $(FORMATTED) || status=1; \
 	exit $$status
 
 # The middle of a hot extraction, under a fake clock, drawn from what the bench reads.

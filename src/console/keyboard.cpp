@@ -104,7 +104,8 @@ Peek PeekByte() {
         std::ungetc(c, stdin);
         return Peek::Byte;
     }
-    bool ended = std::feof(stdin) != 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    bool ended =
+        std::feof(stdin) != 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
     std::clearerr(stdin);
     return ended ? Peek::Ended : Peek::Nothing;
 }
@@ -133,7 +134,9 @@ public:
 
     [[nodiscard]] int Fd() const { return fd_; }
     // Without a timer, a poll timeout rounded up to whole milliseconds, never 0.
-    [[nodiscard]] int FallbackMillis() const { return static_cast<int>((nanos_ + 999999) / 1000000); }
+    [[nodiscard]] int FallbackMillis() const {
+        return static_cast<int>((nanos_ + 999999) / 1000000);
+    }
 
 private:
     long nanos_;
@@ -194,7 +197,8 @@ KeyWait WaitForKey(long timeoutNanos) {
     DeadlineTimer deadline(timeoutNanos);
     pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {deadline.Fd(), POLLIN, 0}};
     const int count = deadline.Fd() >= 0 ? 2 : 1;
-    const int ready = poll(watched, static_cast<nfds_t>(count), deadline.Fd() >= 0 ? -1 : deadline.FallbackMillis());
+    const int ready = poll(watched, static_cast<nfds_t>(count),
+                           deadline.Fd() >= 0 ? -1 : deadline.FallbackMillis());
     if (ready <= 0 || watched[0].revents == 0) return KeyWait::TimedOut;
     if (Peek seen = PeekByte(); seen != Peek::Nothing) return AsKeyWait(seen);
     // Readable yet nothing to read: a hung-up descriptor reports itself this way too.

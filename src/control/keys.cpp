@@ -18,8 +18,12 @@ struct KeyCommand {
 
 void Extract(int /*key*/, Machine& m) { m.button.mode = ExtractButtonInterface(); }
 void Clean(int /*key*/, Machine& m) { m.button.mode = CleaningButtonInterface(); }
-void Volume(int /*key*/, Machine& m) { m.button.concentration = ConcentrationButtonInterface(m.button.concentration); }
-void Temperature(int /*key*/, Machine& m) { m.button.temperature = HotColdButtonInterface(m.button.temperature); }
+void Volume(int /*key*/, Machine& m) {
+    m.button.concentration = ConcentrationButtonInterface(m.button.concentration);
+}
+void Temperature(int /*key*/, Machine& m) {
+    m.button.temperature = HotColdButtonInterface(m.button.temperature);
+}
 void DumpPowder(int /*key*/, Machine& m) { m.ingredients.powder = 0; }
 void Quit(int /*key*/, Machine& /*machine*/) {}
 
@@ -34,6 +38,7 @@ void Supply(int key, Machine& m) {
     m.tickMark = ClockNow().tv_sec;
 }
 
+// clang-format off
 constexpr KeyCommand kKeyTable[] = {
     {'E', Extract, KeyOutcome::Continue},
     {'C', Clean, KeyOutcome::Continue},
@@ -44,6 +49,7 @@ constexpr KeyCommand kKeyTable[] = {
     {'D', DumpPowder, KeyOutcome::Continue},
     {'Q', Quit, KeyOutcome::Quit},
 };
+// clang-format on
 
 }  // namespace
 

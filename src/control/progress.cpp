@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr int32_t kCleaningDraw = 50;     // ml a step
-constexpr int32_t kCleaningTotal = 500;   // ml a run
+constexpr int32_t kCleaningDraw = 50;    // ml a step
+constexpr int32_t kCleaningTotal = 500;  // ml a run
 constexpr int kHeatingSteps = 10;
-constexpr int32_t kGrindingDraw = 2;      // g a step
-constexpr int32_t kGrindingTotal = 10;    // g a run
+constexpr int32_t kGrindingDraw = 2;    // g a step
+constexpr int32_t kGrindingTotal = 10;  // g a run
 
 // Takes an amount from a level; a level read from a hand-edited file may sit at the bottom of
 // the range, where it stays rather than wrapping round.

@@ -53,14 +53,14 @@ void ReservationCheck(ButtonDetectionData& button, const IngredientSensingData& 
     if (DueNow(tickTime, button.cleanHour, button.cleanMinute) &&
         cleanReservationState == kReservationArmed) {
         button.mode = 4;
-        ExecuteController(4, button.reservedTemperature, button.reservedConcentration,
-                          ingredients, command);
+        ExecuteController(4, button.reservedTemperature, button.reservedConcentration, ingredients,
+                          command);
         if (command.executionCode == 7) cleanReservationState = kReservationRunning;
     } else if (DueNow(tickTime, button.extractHour, button.extractMinute) &&
                extractReservationState == kReservationArmed) {
         button.mode = 3;
-        ExecuteController(3, button.reservedTemperature, button.reservedConcentration,
-                          ingredients, command);
+        ExecuteController(3, button.reservedTemperature, button.reservedConcentration, ingredients,
+                          command);
         if (command.executionCode >= 1 && command.executionCode <= 6) {
             extractReservationState = kReservationRunning;
         }

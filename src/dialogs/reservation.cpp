@@ -57,9 +57,7 @@ int32_t ReservedConcentrationForKey(int key) {
     return key >= '1' && key <= '3' ? (key - '0') * 100 : 0;
 }
 
-int32_t ReservedTemperatureForKey(int key) {
-    return key == '1' || key == '2' ? key - '1' : -1;
-}
+int32_t ReservedTemperatureForKey(int key) { return key == '1' || key == '2' ? key - '1' : -1; }
 
 void ReservationButtonInterface(int /*key*/, ButtonDetectionData& button) {
     std::printf("\033[10B%s\n", "1.추출예약 2.청소예약");

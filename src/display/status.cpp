@@ -20,7 +20,7 @@ namespace {
 
 // Shown in place of a value that lies outside its domain; as wide as the value it stands for,
 // so the next in-range value covers it whole.
-constexpr const char* kUnknownWord = "--    ";   // a state word is six columns
+constexpr const char* kUnknownWord = "--    ";  // a state word is six columns
 constexpr const char* kUnknownTemperature = "--";
 constexpr const char* kUnknownMark = "-";
 

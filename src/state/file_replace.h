@@ -22,4 +22,3 @@ bool ReplaceFiles(std::span<const FileImage> files);
 
 // True when the file can be opened for reading.
 bool FileOpensForReading(const char* name);
-

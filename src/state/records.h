@@ -7,9 +7,10 @@
 
 // What the operator has asked for: the front-panel request and settings, and both reservations.
 struct ButtonDetectionData {
-    int32_t mode = 0;  // 0 none, 1 extraction, 2 cleaning, 3 reserved extraction, 4 reserved cleaning
-    int32_t temperature = 0;     // 0 hot, 1 cold
-    int32_t concentration = 200; // cup size in ml: 100, 200 or 300
+    // 0 none, 1 extraction, 2 cleaning, 3 reserved extraction, 4 reserved cleaning
+    int32_t mode = 0;
+    int32_t temperature = 0;      // 0 hot, 1 cold
+    int32_t concentration = 200;  // cup size in ml: 100, 200 or 300
     int32_t cleanHour = -1;
     int32_t cleanMinute = -1;
     int32_t extractHour = -1;

@@ -9,9 +9,9 @@ namespace {
 
 // The fields of each record in file order, so writing and reading walk the same list.
 std::array<int32_t*, 9> Fields(ButtonDetectionData& b) {
-    return {&b.mode,        &b.temperature,   &b.concentration,       &b.cleanHour,
-            &b.cleanMinute, &b.extractHour,   &b.extractMinute,       &b.reservedTemperature,
-            &b.reservedConcentration};
+    return {&b.mode,          &b.temperature,         &b.concentration,
+            &b.cleanHour,     &b.cleanMinute,         &b.extractHour,
+            &b.extractMinute, &b.reservedTemperature, &b.reservedConcentration};
 }
 
 std::array<int32_t*, 3> Fields(IngredientSensingData& i) { return {&i.water, &i.beans, &i.powder}; }
@@ -43,7 +43,9 @@ bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 struct TextSource {
     std::string_view text;
     std::size_t pos = 0;
-    [[nodiscard]] int Peek() const { return pos < text.size() ? static_cast<unsigned char>(text[pos]) : -1; }
+    [[nodiscard]] int Peek() const {
+        return pos < text.size() ? static_cast<unsigned char>(text[pos]) : -1;
+    }
     void Advance() { ++pos; }
 };
 
@@ -101,7 +103,9 @@ bool Load(const char* name, Record& record) {
 }  // namespace
 
 std::string FormatButtonFile(const ButtonDetectionData& button) { return Format(button); }
-std::string FormatIngredientFile(const IngredientSensingData& ingredients) { return Format(ingredients); }
+std::string FormatIngredientFile(const IngredientSensingData& ingredients) {
+    return Format(ingredients);
+}
 std::string FormatBackUpFile(const BackUpData& backup) { return Format(backup); }
 
 void ReadFields(std::string_view text, std::span<int32_t* const> fields) {
@@ -157,5 +161,7 @@ void SaveIngredientFile(const IngredientSensingData& ingredients) {
 }
 
 bool LoadButtonFile(ButtonDetectionData& button) { return Load(kButtonFile, button); }
-bool LoadIngredientFile(IngredientSensingData& ingredients) { return Load(kIngredientFile, ingredients); }
+bool LoadIngredientFile(IngredientSensingData& ingredients) {
+    return Load(kIngredientFile, ingredients);
+}
 bool LoadBackUpFile(BackUpData& backup) { return Load(kBackUpFile, backup); }

@@ -23,7 +23,8 @@ struct BadInputCase {
 void TypeRefusedLine(TerminalBench& b, OutputLog& log, const std::string& text) {
     const int refusals = log.Count(kWaterRefusal);
     b.Send(text + "\r");  // the terminal echoes the line before the dialog can read it
-    ASSERT_TRUE(b.WaitFor([&] { return log.Count(kWaterRefusal) > refusals && b.Row(12) == kWaterPrompt; }));
+    ASSERT_TRUE(b.WaitFor(
+        [&] { return log.Count(kWaterRefusal) > refusals && b.Row(12) == kWaterPrompt; }));
     EXPECT_EQ(b.Row(11), kWaterRefusal);
     for (int row = 13; row <= 14; ++row) EXPECT_EQ(b.Row(row), "") << "row " << row;
 }
@@ -44,44 +45,53 @@ const std::string kControlBytes = "\x01\x02\x05\x06\x0b\x0e\x10\x1b";
 
 TEST_F(DialogBadInputTest, TheProgramGoesOnAndTheScreenKeepsItsRows) {
     const BadInputCase cases[] = {
-        {"letters at the amount", false, [](TerminalBench& b, OutputLog& log) {
+        {"letters at the amount", false,
+         [](TerminalBench& b, OutputLog& log) {
              OpenWaterEntry(b);
              TypeRefusedLine(b, log, "abc");
              TypeRefusedLine(b, log, "1200 5");  // refused, and the rest of the line is dropped
              TypeLine(b, "0");
          }},
-        {"empty lines at the amount", false, [](TerminalBench& b, OutputLog& log) {
+        {"empty lines at the amount", false,
+         [](TerminalBench& b, OutputLog& log) {
              OpenWaterEntry(b);
              TypeRefusedLine(b, log, "");
              TypeRefusedLine(b, log, "");
              TypeRefusedLine(b, log, "   ");
              TypeLine(b, "600");
-         }, 1000},
-        {"a very long line at the amount", false, [](TerminalBench& b, OutputLog& log) {
+         },
+         1000},
+        {"a very long line at the amount", false,
+         [](TerminalBench& b, OutputLog& log) {
              OpenWaterEntry(b);
              TypeRefusedLine(b, log, kLongLine);
              TypeRefusedLine(b, log, std::string(60, '9'));
              TypeLine(b, "600");
-         }, 1000},
-        {"control bytes at the amount", false, [](TerminalBench& b, OutputLog& log) {
+         },
+         1000},
+        {"control bytes at the amount", false,
+         [](TerminalBench& b, OutputLog& log) {
              OpenWaterEntry(b);
              b.Send(kControlBytes);
              ASSERT_TRUE(b.WaitForRowContaining(12, "^A^B"));
              TypeRefusedLine(b, log, "");
              TypeLine(b, "0");
          }},
-        {"end of input at the amount", false, [](TerminalBench& b, OutputLog&) {
+        {"end of input at the amount", false,
+         [](TerminalBench& b, OutputLog&) {
              OpenWaterEntry(b);
              b.CloseInput();  // ^D at the start of the line
          }},
-        {"stray keys at the supply waits", false, [](TerminalBench& b, OutputLog&) {
+        {"stray keys at the supply waits", false,
+         [](TerminalBench& b, OutputLog&) {
              KeyThenRow(b, "S", 11, kSupplyChoice);
              SendKeys(b, ("abc" + kLongLine + kControlBytes + "\n\n").c_str());
              KeyThenRow(b, "3", 12, kGroundCoffeeQuestion);
              SendKeys(b, ("YN" + kLongLine + kControlBytes + "\n").c_str());
              SendKeys(b, "n");
          }},
-        {"stray keys and lines at the reservation waits", false, [](TerminalBench& b, OutputLog&) {
+        {"stray keys and lines at the reservation waits", false,
+         [](TerminalBench& b, OutputLog&) {
              KeyThenRow(b, "R", 11, kReservationChoice);
              SendKeys(b, ("x" + kLongLine + kControlBytes + "\n").c_str());
              KeyThenRow(b, "1", 12, kExtractTimePrompt);
@@ -105,42 +115,49 @@ TEST_F(DialogBadInputTest, TheProgramGoesOnAndTheScreenKeepsItsRows) {
              b.Send("\r");
              ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
          }},
-        {"end of input at the reservation time", false, [](TerminalBench& b, OutputLog&) {
+        {"end of input at the reservation time", false,
+         [](TerminalBench& b, OutputLog&) {
              KeyThenRow(b, "R", 11, kReservationChoice);
              KeyThenRow(b, "2", 12, kCleanTimePrompt);
              b.CloseInput();
          }},
         // A pipe for standard input: the end of input can come at a single-key wait too.
-        {"end of input at the supply choice", true, [](TerminalBench& b, OutputLog&) {
+        {"end of input at the supply choice", true,
+         [](TerminalBench& b, OutputLog&) {
              b.Send("S");
              ASSERT_TRUE(b.WaitForRow(11, kSupplyChoice));
              b.CloseInput();
          }},
-        {"end of input at the ground-coffee question", true, [](TerminalBench& b, OutputLog&) {
+        {"end of input at the ground-coffee question", true,
+         [](TerminalBench& b, OutputLog&) {
              b.Send("S3");
              ASSERT_TRUE(b.WaitForRow(12, kGroundCoffeeQuestion));
              b.CloseInput();
          }},
-        {"end of input after an amount with no line end", true, [](TerminalBench& b, OutputLog&) {
+        {"end of input after an amount with no line end", true,
+         [](TerminalBench& b, OutputLog&) {
              b.Send("S1");
              ASSERT_TRUE(b.WaitForRow(12, kWaterPrompt));
              b.Send("600");
              b.EchoAsTerminal("600");
              b.CloseInput();
          }},
-        {"end of input at the reservation choice", true, [](TerminalBench& b, OutputLog&) {
+        {"end of input at the reservation choice", true,
+         [](TerminalBench& b, OutputLog&) {
              b.Send("R");
              ASSERT_TRUE(b.WaitForRow(11, kReservationChoice));
              b.CloseInput();
          }},
-        {"end of input at the reserved strength", true, [](TerminalBench& b, OutputLog&) {
+        {"end of input at the reserved strength", true,
+         [](TerminalBench& b, OutputLog&) {
              b.Send("R1");
              ASSERT_TRUE(b.WaitForRow(12, kExtractTimePrompt));
              PipeLine(b, "7:05");
              ASSERT_TRUE(b.WaitForRow(13, kStrengthLine));
              b.CloseInput();
          }},
-        {"end of input at the reserved temperature", true, [](TerminalBench& b, OutputLog&) {
+        {"end of input at the reserved temperature", true,
+         [](TerminalBench& b, OutputLog&) {
              b.Send("R1");
              ASSERT_TRUE(b.WaitForRow(12, kExtractTimePrompt));
              PipeLine(b, "7:05");

@@ -48,7 +48,8 @@ std::string ScreenWithoutClock(const TerminalBench& b) {
 std::vector<int> TickSeconds(const std::string& output) {
     static const std::regex kClock("현재 시간 ([0-9]{2}):([0-9]{2}):([0-9]{2})");
     std::vector<int> seconds;
-    for (auto it = std::sregex_iterator(output.begin(), output.end(), kClock); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), kClock);
+         it != std::sregex_iterator(); ++it) {
         const auto& m = *it;
         seconds.push_back(std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]));
     }
@@ -58,7 +59,9 @@ std::vector<int> TickSeconds(const std::string& output) {
 // Home repaints ("\b-\b") written, one per pass of the loop: an idle loop makes a few per tick.
 std::size_t Repaints(const std::string& output) {
     std::size_t count = 0;
-    for (std::size_t at = output.find("\b-\b"); at != std::string::npos; at = output.find("\b-\b", at + 3)) ++count;
+    for (std::size_t at = output.find("\b-\b"); at != std::string::npos;
+         at = output.find("\b-\b", at + 3))
+        ++count;
     return count;
 }
 
@@ -69,7 +72,8 @@ public:
         char name[] = "/tmp/coffee-e2e-launch-XXXXXX";
         const int fd = mkstemp(name);
         path_ = name;
-        const std::string script = std::string("#!/bin/sh\nexec '") + COFFEE_SIM_PATH + "' </dev/null\n";
+        const std::string script =
+            std::string("#!/bin/sh\nexec '") + COFFEE_SIM_PATH + "' </dev/null\n";
         EXPECT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
         close(fd);
         chmod(name, 0755);
@@ -95,7 +99,8 @@ TEST_F(LoopTest, TicksComeOncePerSecondOfTheClockNoneSkippedNoneRepeated) {
     const std::vector<int> seconds = TickSeconds(output);
     EXPECT_EQ(seconds.front(), 9 * 3600 + 59 * 60 + 50);  // the first tick shows the start second
     for (std::size_t i = 1; i < seconds.size(); ++i) {
-        EXPECT_EQ(seconds[i] - seconds[i - 1], 1) << "tick " << i << " of " << testing::PrintToString(seconds);
+        EXPECT_EQ(seconds[i] - seconds[i - 1], 1)
+            << "tick " << i << " of " << testing::PrintToString(seconds);
     }
     EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
 }
@@ -120,7 +125,8 @@ TEST_F(LoopTest, AtTheEndOfInputTicksGoOnOncePerSecondWithoutSpinning) {
     ASSERT_TRUE(b.WaitFor([&] { return TickSeconds(output).size() >= 8; }, 30));
     const std::vector<int> seconds = TickSeconds(output);
     for (std::size_t i = 1; i < seconds.size(); ++i) {
-        EXPECT_EQ(seconds[i] - seconds[i - 1], 1) << "tick " << i << " of " << testing::PrintToString(seconds);
+        EXPECT_EQ(seconds[i] - seconds[i - 1], 1)
+            << "tick " << i << " of " << testing::PrintToString(seconds);
     }
     EXPECT_LE(Repaints(output), 3 * seconds.size() + 5);
     EXPECT_TRUE(b.Running());

@@ -35,12 +35,14 @@ TEST_F(ReservationTest, ACleaningAtTenFiresAtTheTickOfTenOClockAndOnceInThatMinu
     }
 
     ASSERT_TRUE(log.WaitForSize(start + 10));
-    for (std::size_t i = start; i < start + 9; ++i) EXPECT_TRUE(Shows(log[i], "청소중")) << log[i].Time();
+    for (std::size_t i = start; i < start + 9; ++i)
+        EXPECT_TRUE(Shows(log[i], "청소중")) << log[i].Time();
     EXPECT_TRUE(Shows(log[start + 9], "대기중"));
     EXPECT_EQ(log[start + 9].Value(20), "500/1000ml");
 
     // 500 ml would be enough for another cleaning: it is not taken again in this minute.
-    const long next = log.WaitForFrame(start + 9, [](const Frame& f) { return f.Time() >= "10:01:00"; });
+    const long next =
+        log.WaitForFrame(start + 9, [](const Frame& f) { return f.Time() >= "10:01:00"; });
     ASSERT_GE(next, 0);
     for (std::size_t i = start + 9; i <= static_cast<std::size_t>(next); ++i) {
         EXPECT_TRUE(Shows(log[i], "대기중")) << log[i].Time();

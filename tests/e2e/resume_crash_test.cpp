@@ -13,8 +13,8 @@ struct RunKind {
     const char* buttonFile;
     const char* ingredientFile;
     const char* startKey;
-    const char* levelsAfter;   // the ingredient file once the run has ended
-    const char* sizeAfterV;    // row 18 once V has been taken after the run
+    const char* levelsAfter;  // the ingredient file once the run has ended
+    const char* sizeAfterV;   // row 18 once V has been taken after the run
 };
 
 const RunKind kKinds[] = {
@@ -28,7 +28,8 @@ void PrintTo(const RunKind& kind, std::ostream* out) { *out << kind.name; }
 class ResumeCrashTest : public bench::BenchTest, public ::testing::WithParamInterface<RunKind> {};
 
 bool Waiting(bench::TerminalBench& b) {
-    return b.Row(17) == "            현재 상태 대기중" && b.ReadFile("BackUpData.txt").rfind("0 0 0 0 0 ", 0) == 0;
+    return b.Row(17) == "            현재 상태 대기중" &&
+           b.ReadFile("BackUpData.txt").rfind("0 0 0 0 0 ", 0) == 0;
 }
 
 TEST_P(ResumeCrashTest, KilledRunsResumeAndDrawExactlyTheirTotal) {
@@ -44,7 +45,8 @@ TEST_P(ResumeCrashTest, KilledRunsResumeAndDrawExactlyTheirTotal) {
         options.files = {{"ButtonDetectionData.txt", kind.buttonFile},
                          {"IngredientSensingData.txt", kind.ingredientFile}};
         auto& b = Launch(options);
-        ASSERT_TRUE(b.WaitForRow(17, "            현재 상태 대기중")) << kind.name << " run " << run;
+        ASSERT_TRUE(b.WaitForRow(17, "            현재 상태 대기중"))
+            << kind.name << " run " << run;
         b.Send(kind.startKey);
         ASSERT_TRUE(b.WaitFor([&] { return b.Row(17).find("대기중") == std::string::npos; }))
             << "the run did not start";

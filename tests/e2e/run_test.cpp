@@ -55,7 +55,8 @@ TEST_F(RunTest, HotTwoHundredWalksThroughItsPhasesInTwentyThreeTicks) {
     std::vector<Want> table;
     for (int t = 1; t <= 9; ++t) table.push_back({"가열중", 1000, 100, "X", "X"});
     for (int beans : {98, 96, 94, 92}) table.push_back({"분쇄중", 1000, beans, "X", "X"});
-    for (int water = 980; water >= 820; water -= 20) table.push_back({"추출중", water, 90, "O", "X"});
+    for (int water = 980; water >= 820; water -= 20)
+        table.push_back({"추출중", water, 90, "O", "X"});
     table.push_back({"대기중", 800, 90, "X", "O"});
     ASSERT_EQ(table.size(), 23u);
     for (std::size_t t = 0; t < table.size(); ++t) {
@@ -77,7 +78,8 @@ TEST_F(RunTest, HotTwoHundredWalksThroughItsPhasesInTwentyThreeTicks) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::size_t from = log.Size();
         b.Send("E");
-        const long refused = log.WaitForFrame(from, [](const Frame& f) { return f.rows[31] == kSpentGrounds; });
+        const long refused =
+            log.WaitForFrame(from, [](const Frame& f) { return f.rows[31] == kSpentGrounds; });
         ASSERT_GE(refused, 0) << attempt;
         EXPECT_TRUE(Shows(log[static_cast<std::size_t>(refused)], "대기중")) << attempt;
         ASSERT_TRUE(log.WaitForSize(static_cast<std::size_t>(refused) + 2)) << attempt;
@@ -103,8 +105,8 @@ TEST_F(RunTest, EveryKeyIsDiscardedDuringARun) {
     const long first = log.WaitForFrame(0, [](const Frame& f) { return Shows(f, "가열중"); });
     ASSERT_GE(first, 0);
     b.Send("QqTtVvDdCcEeSsRrx\n");
-    const long end = log.WaitForFrame(static_cast<std::size_t>(first),
-                                      [](const Frame& f) { return Shows(f, "대기중"); }, 30);
+    const long end = log.WaitForFrame(
+        static_cast<std::size_t>(first), [](const Frame& f) { return Shows(f, "대기중"); }, 30);
     ASSERT_GE(end, 0);
     EXPECT_EQ(end - first + 1, 23);
     ASSERT_TRUE(log.WaitForSize(static_cast<std::size_t>(end) + 4, 30));
@@ -112,10 +114,10 @@ TEST_F(RunTest, EveryKeyIsDiscardedDuringARun) {
     for (std::size_t i = static_cast<std::size_t>(end); i < log.Size(); ++i) {
         const Frame& f = log[i];
         SCOPED_TRACE(f.Time());
-        EXPECT_TRUE(Shows(f, "대기중"));         // neither E nor C asked for another run
-        EXPECT_EQ(f.Value(18), "200ml");         // V did nothing
-        EXPECT_EQ(f.Value(19), "온");            // nor T
-        EXPECT_EQ(f.Value(23), "O");             // nor D
+        EXPECT_TRUE(Shows(f, "대기중"));  // neither E nor C asked for another run
+        EXPECT_EQ(f.Value(18), "200ml");  // V did nothing
+        EXPECT_EQ(f.Value(19), "온");     // nor T
+        EXPECT_EQ(f.Value(23), "O");      // nor D
         EXPECT_EQ(f.rows[31], "");
         for (int row = 11; row <= 14; ++row) EXPECT_EQ(f.rows[static_cast<std::size_t>(row)], "");
     }

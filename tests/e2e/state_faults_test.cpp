@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 using bench::BenchTest;
 using bench::TerminalBench;
 
-
 // A directory of the test's own, removed at the end whatever its permissions.
 struct ScratchDir {
     fs::path path;
@@ -255,7 +254,8 @@ TEST_F(StateFaults, KilledAtAHundredRandomMomentsTheFilesAreAlwaysWhole) {
     ASSERT_TRUE(b.WaitForTicks(3));
     b.Send("q");
     ASSERT_TRUE(b.WaitForExit().has_value());
-    EXPECT_EQ(Names(b.Dir()), (std::vector<std::string>{kBackUpFile, kButtonFile, kIngredientFile}));
+    EXPECT_EQ(Names(b.Dir()),
+              (std::vector<std::string>{kBackUpFile, kButtonFile, kIngredientFile}));
 }
 
 }  // namespace

@@ -16,7 +16,6 @@ namespace {
 using bench::BenchTest;
 using bench::TerminalBench;
 
-
 // What a directory holds: every name, and each file's inode and bytes, so a rewrite with the
 // same bytes shows as well as a changed one.
 struct Snapshot {
@@ -48,7 +47,8 @@ int PanelSecond(const TerminalBench& b) {
     const std::string row = b.Row(16);
     if (row.size() < 8) return -1;
     const std::string t = row.substr(row.size() - 8);
-    const int h = std::stoi(t.substr(0, 2)), m = std::stoi(t.substr(3, 2)), s = std::stoi(t.substr(6, 2));
+    const int h = std::stoi(t.substr(0, 2)), m = std::stoi(t.substr(3, 2)),
+              s = std::stoi(t.substr(6, 2));
     return (h * 3600 + m * 60 + s) - (9 * 3600 + 59 * 60 + 50);
 }
 
@@ -180,13 +180,11 @@ TEST_F(StateFiles, WhatKeysChangeReachesTheButtonFileAtTheNextTick) {
     auto& b = Launch();
     ASSERT_TRUE(b.WaitForTicks(1));
     b.Send("vt");
-    EXPECT_TRUE(WithinTicks(b, 2, [&] {
-        return b.ReadFile(kButtonFile) == "0 1 300 -1 -1 -1 -1 -1 -1";
-    }));
+    EXPECT_TRUE(
+        WithinTicks(b, 2, [&] { return b.ReadFile(kButtonFile) == "0 1 300 -1 -1 -1 -1 -1 -1"; }));
     b.Send("v");
-    EXPECT_TRUE(WithinTicks(b, 2, [&] {
-        return b.ReadFile(kButtonFile) == "0 1 100 -1 -1 -1 -1 -1 -1";
-    }));
+    EXPECT_TRUE(
+        WithinTicks(b, 2, [&] { return b.ReadFile(kButtonFile) == "0 1 100 -1 -1 -1 -1 -1 -1"; }));
 }
 
 }  // namespace

@@ -54,11 +54,14 @@ TEST_F(SupplyTest, AnAmountOverCapacityIsRefusedAndAskedForAgain) {
         std::string after;
     };
     const Case cases[] = {
-        {"1", "400 0 0", "601", "600", kWaterPrompt, kWaterRefusal, 20, WaterRow(400), WaterRow(1000)},
+        {"1", "400 0 0", "601", "600", kWaterPrompt, kWaterRefusal, 20, WaterRow(400),
+         WaterRow(1000)},
         {"2", "0 95 0", "6", "5", kBeansPrompt, kBeansRefusal, 21, BeansRow(95), BeansRow(100)},
         {"1", "400 0 0", "-5", "0", kWaterPrompt, kWaterRefusal, 20, WaterRow(400), WaterRow(400)},
-        {"1", "0 0 0", "2147483647", "1000", kWaterPrompt, kWaterRefusal, 20, WaterRow(0), WaterRow(1000)},
-        {"2", "0 0 0", "123456789012", "100", kBeansPrompt, kBeansRefusal, 21, BeansRow(0), BeansRow(100)},
+        {"1", "0 0 0", "2147483647", "1000", kWaterPrompt, kWaterRefusal, 20, WaterRow(0),
+         WaterRow(1000)},
+        {"2", "0 0 0", "123456789012", "100", kBeansPrompt, kBeansRefusal, 21, BeansRow(0),
+         BeansRow(100)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused);

@@ -49,7 +49,8 @@ TEST_F(WarningTest, WaterShowsForExactlyOneTickWithOneBell) {
     EXPECT_EQ(warned.rows[33], "");
     EXPECT_EQ(warned.Value(17), "대기중");
     for (std::size_t other : {i - 1, i + 1}) {
-        for (int row = 30; row <= 32; ++row) EXPECT_EQ(log[other].rows[static_cast<std::size_t>(row)], "") << other;
+        for (int row = 30; row <= 32; ++row)
+            EXPECT_EQ(log[other].rows[static_cast<std::size_t>(row)], "") << other;
     }
     ASSERT_TRUE(log.WaitForSize(i + 4));
     ASSERT_EQ(b.Bells().size(), 1u);

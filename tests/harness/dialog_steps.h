@@ -22,14 +22,30 @@ inline constexpr const char* kCleanTimePrompt = "청소예약 시간 설정 : __
 inline constexpr const char* kStrengthLine = "예약 농도 설정 : 1.100ml 2.200ml 3.300ml";
 inline constexpr const char* kTemperatureLine = "예약 온도 설정 : 1.온 2.냉";
 
-inline std::string WaterRow(int water) { return "              물 잔량 " + std::to_string(water) + "/1000ml"; }
-inline std::string BeansRow(int beans) { return "            원두 잔량 " + std::to_string(beans) + "/100g"; }
-inline std::string GroundCoffeeRow(const char* mark) { return std::string("       커피 가루 유무 ") + mark; }
-inline std::string SpentGroundsRow(const char* mark) { return std::string("  커피 가루 청소 필요 ") + mark; }
-inline std::string ExtractTimeRow(const char* time) { return std::string("       추출 예약 시간 ") + time; }
-inline std::string CleanTimeRow(const char* time) { return std::string("       청소 예약 시간 ") + time; }
-inline std::string ReservedStrengthRow(const char* value) { return std::string("       커피 예약 농도 ") + value; }
-inline std::string ReservedTemperatureRow(const char* value) { return std::string("       커피 예약 온도 ") + value; }
+inline std::string WaterRow(int water) {
+    return "              물 잔량 " + std::to_string(water) + "/1000ml";
+}
+inline std::string BeansRow(int beans) {
+    return "            원두 잔량 " + std::to_string(beans) + "/100g";
+}
+inline std::string GroundCoffeeRow(const char* mark) {
+    return std::string("       커피 가루 유무 ") + mark;
+}
+inline std::string SpentGroundsRow(const char* mark) {
+    return std::string("  커피 가루 청소 필요 ") + mark;
+}
+inline std::string ExtractTimeRow(const char* time) {
+    return std::string("       추출 예약 시간 ") + time;
+}
+inline std::string CleanTimeRow(const char* time) {
+    return std::string("       청소 예약 시간 ") + time;
+}
+inline std::string ReservedStrengthRow(const char* value) {
+    return std::string("       커피 예약 농도 ") + value;
+}
+inline std::string ReservedTemperatureRow(const char* value) {
+    return std::string("       커피 예약 온도 ") + value;
+}
 
 // Waits for the first panel: keys before the first tick would be undone by the start-up load.
 inline void WaitForFirstPanel(TerminalBench& b) {
@@ -53,7 +69,8 @@ inline void KeyThenRow(TerminalBench& b, const char* key, int row, const std::st
 // Waiting for the echo keeps a later wait from seeing the screen as it stood before the entry.
 inline void TypeLine(TerminalBench& b, const std::string& text, int row = 12) {
     b.Send(text);
-    ASSERT_TRUE(b.WaitFor([&] { return b.Row(row).find(text) != std::string::npos; })) << "no echo of " << text;
+    ASSERT_TRUE(b.WaitFor([&] { return b.Row(row).find(text) != std::string::npos; }))
+        << "no echo of " << text;
     b.Send("\r");
 }
 
@@ -65,7 +82,9 @@ public:
     }
     int Count(std::string_view needle) const {
         int count = 0;
-        for (std::size_t at = text_.find(needle); at != std::string::npos; at = text_.find(needle, at + 1)) ++count;
+        for (std::size_t at = text_.find(needle); at != std::string::npos;
+             at = text_.find(needle, at + 1))
+            ++count;
         return count;
     }
 

@@ -4,11 +4,11 @@
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
-#include <utmp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 #include <vterm.h>
 
 #include <cerrno>
@@ -139,7 +139,8 @@ void TerminalBench::Start() {
     size.ws_col = kCols;
     const std::string fakeTime = "@" + options_.fakeStart + " x" + std::to_string(options_.speed);
     int slave = -1;
-    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0)
+        throw std::runtime_error("openpty failed");
     tcgetattr(slave, &initialSettings_);
     jobPid_ = -1;
     started_ = std::chrono::steady_clock::now();
@@ -357,7 +358,12 @@ void TerminalBench::Reap(bool block) {
 }
 
 std::optional<int> TerminalBench::WaitForExit(double timeoutSeconds) {
-    WaitFor([&] { Reap(false); return exitStatus_.has_value(); }, timeoutSeconds);
+    WaitFor(
+        [&] {
+            Reap(false);
+            return exitStatus_.has_value();
+        },
+        timeoutSeconds);
     // Whatever the process wrote last is still in the pty: read it.
     while (PumpOnce(0)) {
     }

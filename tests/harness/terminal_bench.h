@@ -64,14 +64,14 @@ public:
     void Start();
 
     // --- What is on the screen; rows and columns count from 1. ---
-    std::string Row(int row) const;       // the row's text, trailing blanks removed
-    std::string RawRow(int row) const;    // the row's text with its trailing blanks
+    std::string Row(int row) const;     // the row's text, trailing blanks removed
+    std::string RawRow(int row) const;  // the row's text with its trailing blanks
     Cell CellAt(int row, int col) const;
-    std::pair<int, int> Cursor() const;   // {row, column}
-    std::string Screen() const;           // all 33 rows, one per line, trailing blanks removed
-    std::string Dump() const;             // the 33x50 screen framed, with row numbers and cursor
+    std::pair<int, int> Cursor() const;  // {row, column}
+    std::string Screen() const;          // all 33 rows, one per line, trailing blanks removed
+    std::string Dump() const;            // the 33x50 screen framed, with row numbers and cursor
     const std::vector<Bell>& Bells() const { return bells_; }
-    double FakeNow() const;               // fake seconds since the last start, as the bench reckons
+    double FakeNow() const;  // fake seconds since the last start, as the bench reckons
 
     // --- Driving it. ---
     void Send(std::string_view bytes);
@@ -96,16 +96,16 @@ public:
     // Reads whatever arrives within the given real time.
     void Pump(double seconds);
     std::optional<int> WaitForExit(double timeoutSeconds = 10);  // the raw wait status
-    void Kill(int sig);                                           // sends a signal, no wait
-    void KillAndReap();                                           // SIGKILL and wait for it
+    void Kill(int sig);                                          // sends a signal, no wait
+    void KillAndReap();                                          // SIGKILL and wait for it
     bool Running();
 
     // --- The process and its files. ---
-    pid_t Pid() const { return pid_; }          // the process the bench started and reaps
-    pid_t ProgramPid() const;                     // the simulator itself (the job, with a shell)
-    char ProgramState() const;                    // its state letter in /proc: 'S', 'R', 'T'...
+    pid_t Pid() const { return pid_; }  // the process the bench started and reaps
+    pid_t ProgramPid() const;           // the simulator itself (the job, with a shell)
+    char ProgramState() const;          // its state letter in /proc: 'S', 'R', 'T'...
     const termios& InitialSettings() const { return initialSettings_; }  // before the start
-    termios CurrentSettings() const;              // the terminal's settings now
+    termios CurrentSettings() const;  // the terminal's settings now
     int MasterFd() const { return master_; }
     const std::string& Dir() const { return dir_; }
     std::string ReadFile(const std::string& name) const;  // "" when missing
@@ -114,7 +114,9 @@ public:
     void RemoveFile(const std::string& name) const;
     std::size_t BytesReceived() const { return bytesReceived_; }
     // Called with every chunk of output as it arrives (for timing measurements).
-    void OnOutput(std::function<void(std::string_view)> observer) { observer_ = std::move(observer); }
+    void OnOutput(std::function<void(std::string_view)> observer) {
+        observer_ = std::move(observer);
+    }
     // Called each time the screen has taken in a whole status panel (through its closing move
     // back home), so a test sees every tick's panel even when several arrive in one read.
     void OnFrame(std::function<void()> observer) { frameObserver_ = std::move(observer); }

@@ -80,8 +80,8 @@ std::string ScreenToSvg(const std::vector<std::vector<bench::Cell>>& rows,
 
     std::ostringstream svg;
     svg << R"(<?xml version="1.0" encoding="UTF-8"?>)" << '\n'
-        << R"(<svg xmlns="http://www.w3.org/2000/svg" width=")" << width << "\" height=\""
-        << height << "\" viewBox=\"0 0 " << width << ' ' << height << "\">\n"
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width=")" << width << "\" height=\"" << height
+        << "\" viewBox=\"0 0 " << width << ' ' << height << "\">\n"
         << R"(<rect width="100%" height="100%" fill=")" << kBackground << "\"/>\n"
         << "<rect x=\"" << CellX(cursor.second) << "\" y=\""
         << kPadding + (cursor.first - 1) * kCellHeight << "\" width=\"" << kCellWidth

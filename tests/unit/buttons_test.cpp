@@ -38,7 +38,8 @@ TEST(KeyTable, KeysActInEitherCaseAndOthersChangeNothing) {
     EXPECT_EQ(m.ingredients.powder, 0);
 
     Machine before = m;
-    for (int key : {int{'x'}, int{'\n'}, int{'1'}, 0x1b, 0xff, int{'z'}}) EXPECT_EQ(DispatchKey(key, m), KeyOutcome::Continue);
+    for (int key : {int{'x'}, int{'\n'}, int{'1'}, 0x1b, 0xff, int{'z'}})
+        EXPECT_EQ(DispatchKey(key, m), KeyOutcome::Continue);
     EXPECT_EQ(m.button, before.button);
     EXPECT_EQ(m.ingredients, before.ingredients);
     EXPECT_EQ(DispatchKey('q', m), KeyOutcome::Quit);

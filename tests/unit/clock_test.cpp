@@ -25,7 +25,7 @@ TEST(NanosToNextSecond, EndsJustPastTheTurnOfTheSecondAndIsNeverZero) {
     for (long nanos : {0L, 1L, 500000000L, 999000000L, 999999999L}) {
         const std::timespec now{100, nanos};
         const long wait = NanosToNextSecond(now);
-        EXPECT_GE(nanos + wait, 1000000000L) << nanos;           // not before the turn
+        EXPECT_GE(nanos + wait, 1000000000L) << nanos;            // not before the turn
         EXPECT_LE(nanos + wait, 1000000000L + 100000L) << nanos;  // and well within 0.1 ms of it
         EXPECT_GT(wait, 0) << nanos;
     }
@@ -37,6 +37,7 @@ TEST(NanosBeforeNextPass, NoWaitWhenTheSecondHasTurnedElseToTheNextSecond) {
         std::time_t mark;
         bool waits;
     };
+    // clang-format off
     const Case cases[] = {
         {{100, 999999999}, 100, true},  // just before the turn: a wait that ends after it
         {{101, 0}, 100, false},         // the second turned after the tick test: go round at once
@@ -44,9 +45,11 @@ TEST(NanosBeforeNextPass, NoWaitWhenTheSecondHasTurnedElseToTheNextSecond) {
         {{100, 250000000}, 100, true},
         {{90, 250000000}, 100, true},  // clock set back: look again at the next second
     };
+    // clang-format on
     for (const Case& c : cases) {
         const long wait = NanosBeforeNextPass(c.now, c.mark);
-        EXPECT_EQ(wait, c.waits ? NanosToNextSecond(c.now) : 0) << c.now.tv_sec << "." << c.now.tv_nsec;
+        EXPECT_EQ(wait, c.waits ? NanosToNextSecond(c.now) : 0)
+            << c.now.tv_sec << "." << c.now.tv_nsec;
     }
 }
 

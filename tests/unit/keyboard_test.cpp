@@ -105,10 +105,15 @@ protected:
         return result;
     }
 
-    int Kbhit() { return Checked([] { return kbhit(); }); }
-    int Getch() { return Checked([] { return getch(); }); }
+    int Kbhit() {
+        return Checked([] { return kbhit(); });
+    }
+    int Getch() {
+        return Checked([] { return getch(); });
+    }
     KeyWait Wait(long timeoutMs) {
-        return static_cast<KeyWait>(Checked([&] { return static_cast<int>(WaitForKey(timeoutMs * 1000000L)); }));
+        return static_cast<KeyWait>(
+            Checked([&] { return static_cast<int>(WaitForKey(timeoutMs * 1000000L)); }));
     }
 
     // Whatever the terminal has sent back to the master side (its echo), without waiting.
@@ -118,7 +123,8 @@ protected:
         fcntl(writer_, F_SETFL, flags | O_NONBLOCK);
         char buffer[256];
         ssize_t got = 0;
-        while ((got = read(writer_, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(got));
+        while ((got = read(writer_, buffer, sizeof buffer)) > 0)
+            out.append(buffer, static_cast<std::size_t>(got));
         fcntl(writer_, F_SETFL, flags);
         return out;
     }

@@ -21,7 +21,8 @@ public:
     std::FILE* get() const { return file_; }
     std::string Rest() const {
         std::string rest;
-        for (int c = std::getc(file_); c != EOF; c = std::getc(file_)) rest.push_back(static_cast<char>(c));
+        for (int c = std::getc(file_); c != EOF; c = std::getc(file_))
+            rest.push_back(static_cast<char>(c));
         return rest;
     }
 
@@ -155,7 +156,7 @@ TEST(ExtraEchoRows, CountsTheRowsAnEchoRunsPastThePromptRow) {
         {21, std::string(14, '\x01'), 0},
         {0, "", 0},
         {20, "한글한글한글한글한글한글한글한글", 1},  // 16 syllables of two columns
-        {48, "\t\t\t", 0},  // tabs stop at the last column
+        {48, "\t\t\t", 0},                            // tabs stop at the last column
     };
     for (const Case& c : cases) EXPECT_EQ(ExtraEchoRows(c.prompt, c.typed), c.extra) << c.typed;
 }

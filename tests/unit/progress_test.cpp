@@ -187,10 +187,10 @@ TEST(ProgressSteps, LevelsOutsideTheUsualRangeStillTakeTheFixedSteps) {
         int32_t waterAfter, beansAfter;
     };
     const Case cases[] = {
-        {4, 500, 11, 14, 400, 1},    // an odd amount grinds down by the same 10 g
-        {6, 300, 10, 14, 0, 0},      // water equal to the cup size ends at 0 ml
-        {7, 500, 0, 10, 0, 0},       // a cleaning from 500 ml ends at 0 ml
-        {7, 300, 0, 10, -200, 0},    // a run set going without a check runs its course
+        {4, 500, 11, 14, 400, 1},  // an odd amount grinds down by the same 10 g
+        {6, 300, 10, 14, 0, 0},    // water equal to the cup size ends at 0 ml
+        {7, 500, 0, 10, 0, 0},     // a cleaning from 500 ml ends at 0 ml
+        {7, 300, 0, 10, -200, 0},  // a run set going without a check runs its course
         {4, 500, 6, 14, 400, -4},
     };
     for (const Case& c : cases) {

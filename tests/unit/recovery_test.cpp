@@ -53,8 +53,8 @@ struct Simulation {
     // One tick after the first.
     void Tick() {
         ReArmReservations(tickTime, m.button, m.cleanReservationState, m.extractReservationState);
-        ModeHandler(m.button, m.ingredients, m.backup, tickTime, m.command,
-                    m.cleanReservationState, m.extractReservationState, 0);
+        ModeHandler(m.button, m.ingredients, m.backup, tickTime, m.command, m.cleanReservationState,
+                    m.extractReservationState, 0);
         Step();
     }
 
@@ -75,14 +75,15 @@ struct Simulation {
 struct Case {
     const char* name;
     Files files;
-    int32_t firstCode;    // the execution code after the first tick's step
-    int waitsAt;          // the tick at whose end the machine waits again
+    int32_t firstCode;            // the execution code after the first tick's step
+    int waitsAt;                  // the tick at whose end the machine waits again
     IngredientSensingData after;  // the levels then
     int32_t modeAfter;
     int cleanStateAfter;
     int extractStateAfter;
 };
 
+// clang-format off
 const Case kCases[] = {
     {"cleaning resumed at 800 ml ends at 500 ml on the sixth tick",
      {"2 0 200 -1 -1 -1 -1 -1 -1", "800 50 0", "0 0 0 0 1 1000 0"}, 7, 6, {500, 50, 0}, 0, 0, 0},
@@ -128,6 +129,7 @@ const Case kCases[] = {
      {"2 0 200 -1 -1 -1 -1 -1 -1", "-2147483648 0 0", "0 0 0 0 1 2147483647 0"}, 0, 1,
      {-2147483647 - 1, 0, 0}, 0, 0, 0},
 };
+// clang-format on
 
 TEST(Recovery, EachSetOfFilesResumesOrWaitsAsItShould) {
     for (const Case& c : kCases) {
@@ -190,9 +192,11 @@ TEST(Recovery, ALoadedReservedModeMarksItsReservationRunningWhateverTheProgressF
 TEST(Recovery, NoSetOfFilesKeepsTheMachineFromWaitingAgain) {
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
+    // clang-format off
     const int32_t interesting[] = {0,   1,   2,   3,    4,    5,   7,   -1,  9,  10,
                                    50,  99,  100, 200,  250,  300, 499, 500, 800, 1000,
                                    -50, 12,  34,  2147483647, -2147483647 - 1, 2147483600};
+    // clang-format on
     auto number = [&]() -> std::string {
         switch (random() % 4) {
             case 0: return std::to_string(static_cast<int32_t>(random()));

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 TEST(ExtractCheck, TheFirstFailingTestDecides) {
     struct Case {
         int32_t water, beans, powder, temperature, cup;
@@ -28,12 +27,12 @@ TEST(ExtractCheck, TheFirstFailingTestDecides) {
         {1000, 9, 0, 1, 300, {0, 2}},   // 9 g do not
         {1000, 0, 1, 0, 100, {1, 0}},   // with ground coffee ready no beans are needed
         {1000, -5, 1, 1, 100, {4, 0}},
-        {0, 0, 2, 0, 200, {0, 3}},      // spent grounds win over water and beans
-        {0, 0, 0, 0, 200, {0, 1}},      // then water over beans
+        {0, 0, 2, 0, 200, {0, 3}},  // spent grounds win over water and beans
+        {0, 0, 0, 0, 200, {0, 1}},  // then water over beans
         {1000, 100, 2, 0, 200, {0, 3}},
-        {200, 100, 0, 0, 250, {0, 1}},  // a cup size off the table still meets the water test
-        {1000, 100, 0, 0, 250, {0, 0}}, // and otherwise yields nothing
-        {1000, 100, 0, 2, 200, {0, 0}}, // as does a temperature off the table
+        {200, 100, 0, 0, 250, {0, 1}},   // a cup size off the table still meets the water test
+        {1000, 100, 0, 0, 250, {0, 0}},  // and otherwise yields nothing
+        {1000, 100, 0, 2, 200, {0, 0}},  // as does a temperature off the table
         {1000, 100, 0, -1, 100, {0, 0}},
     };
     for (const Case& c : cases) {
@@ -87,9 +86,8 @@ TEST(ReArming, OnlyADoneReservationIsArmedAgainOutsideItsMinute) {
         int after;
     };
     const Case cases[] = {
-        {2, At(10, 0, 0), 2},  {2, At(10, 0, 59), 2}, {2, At(10, 1, 0), 0},
-        {2, At(11, 0, 0), 0},  {2, At(9, 59, 59), 0}, {1, At(10, 5, 0), 1},
-        {0, At(10, 0, 0), 0},
+        {2, At(10, 0, 0), 2},  {2, At(10, 0, 59), 2}, {2, At(10, 1, 0), 0}, {2, At(11, 0, 0), 0},
+        {2, At(9, 59, 59), 0}, {1, At(10, 5, 0), 1},  {0, At(10, 0, 0), 0},
     };
     for (const Case& c : cases) {
         ButtonDetectionData button;
@@ -156,7 +154,7 @@ struct Ticks {
 TEST(ReservationCheck, CleaningComesBeforeExtractionInTheSameMinute) {
     Ticks t;
     t.m.button = {0, 0, 200, 10, 0, 10, 0, 1, 100};  // cold 100 ml reserved
-    t.m.ingredients.water = 2000;                     // enough for every run below
+    t.m.ingredients.water = 2000;                    // enough for every run below
     std::tm time = t.TickFor(At(9, 59, 58), 2);
     EXPECT_EQ(t.m.command.executionCode, 0);
 
@@ -298,7 +296,8 @@ TEST(ReservationCheck, TimesOffTheClockNeverComeDue) {
     for (auto [hour, minute] : times) {
         Ticks t;
         t.m.button = {0, 0, 200, hour, minute, hour, minute, 0, 100};
-        const std::tm clock = At(hour < 0 || hour > 23 ? 10 : hour, minute < 0 || minute > 59 ? 0 : minute, 0);
+        const std::tm clock =
+            At(hour < 0 || hour > 23 ? 10 : hour, minute < 0 || minute > 59 ? 0 : minute, 0);
         t.TickFor(clock, 1);
         EXPECT_EQ(t.m.command.executionCode, 0) << hour << ":" << minute;
         EXPECT_EQ(t.m.button.mode, 0) << hour << ":" << minute;
@@ -315,8 +314,8 @@ TEST(ModeHandler, TheFirstTickConsidersNoRequest) {
     Machine m;
     m.button = {0, 0, 200, 10, 0, -1, -1, -1, -1};
     m.ingredients = {1000, 100, 0};
-    ModeHandler(m.button, m.ingredients, m.backup, At(10, 0, 0), m.command,
-                m.cleanReservationState, m.extractReservationState, 1);
+    ModeHandler(m.button, m.ingredients, m.backup, At(10, 0, 0), m.command, m.cleanReservationState,
+                m.extractReservationState, 1);
     EXPECT_EQ(m.command, (ExecutionCommand{0, 0}));
     EXPECT_EQ(m.button.mode, 0);
     EXPECT_EQ(m.cleanReservationState, 0);

@@ -22,15 +22,13 @@ constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 
 std::vector<int32_t> Values(const ButtonDetectionData& b) {
-    return {b.mode,        b.temperature, b.concentration,       b.cleanHour,
-            b.cleanMinute, b.extractHour, b.extractMinute,       b.reservedTemperature,
-            b.reservedConcentration};
+    return {b.mode,          b.temperature,         b.concentration,
+            b.cleanHour,     b.cleanMinute,         b.extractHour,
+            b.extractMinute, b.reservedTemperature, b.reservedConcentration};
 }
 
 // A record that differs from the defaults in every field, so that a field left alone shows.
-ButtonDetectionData Marked() {
-    return {91, 92, 93, 94, 95, 96, 97, 98, 99};
-}
+ButtonDetectionData Marked() { return {91, 92, 93, 94, 95, 96, 97, 98, 99}; }
 
 struct ReadCase {
     const char* name;
@@ -41,15 +39,18 @@ struct ReadCase {
 TEST(ReadRule, ButtonFileFieldsAreReadUntilTheFirstUnreadableOne) {
     const ReadCase cases[] = {
         {"one line", "1 0 300 7 30 8 45 1 100", {1, 0, 300, 7, 30, 8, 45, 1, 100}},
-        {"nine lines with a final line end", "2\n1\n100\n-1\n-1\n6\n5\n0\n300\n",
+        {"nine lines with a final line end",
+         "2\n1\n100\n-1\n-1\n6\n5\n0\n300\n",
          {2, 1, 100, -1, -1, 6, 5, 0, 300}},
-        {"every kind of white space", " \t\n\r\v\f1\t\t2\r\n3\f4\v5  6\n\n7 8 9 \n",
+        {"every kind of white space",
+         " \t\n\r\v\f1\t\t2\r\n3\f4\v5  6\n\n7 8 9 \n",
          {1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {"1 0 x", "1 0 x", {1, 0, 93, 94, 95, 96, 97, 98, 99}},
         {"+05", "+05 -07 0005", {5, -7, 5, 94, 95, 96, 97, 98, 99}},
         {"empty", "", {91, 92, 93, 94, 95, 96, 97, 98, 99}},
         {"only white space", " \n\t ", {91, 92, 93, 94, 95, 96, 97, 98, 99}},
-        {"extra text after the last field", "1 2 3 4 5 6 7 8 9 10 junk\n",
+        {"extra text after the last field",
+         "1 2 3 4 5 6 7 8 9 10 junk\n",
          {1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {"text glued to the last field", "1 2 3 4 5 6 7 8 9x", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {"a field ends at a non-digit", "12ab 3", {12, 92, 93, 94, 95, 96, 97, 98, 99}},
@@ -57,13 +58,15 @@ TEST(ReadRule, ButtonFileFieldsAreReadUntilTheFirstUnreadableOne) {
         {"a sign without digits", "1 - 2", {1, 92, 93, 94, 95, 96, 97, 98, 99}},
         {"a sign then a blank", "1 + 2", {1, 92, 93, 94, 95, 96, 97, 98, 99}},
         {"two signs", "1 +-2", {1, 92, 93, 94, 95, 96, 97, 98, 99}},
-        {"largest and smallest 32-bit values", "2147483647 -2147483648 +2147483647",
+        {"largest and smallest 32-bit values",
+         "2147483647 -2147483648 +2147483647",
          {kMax, kMin, kMax, 94, 95, 96, 97, 98, 99}},
         {"one past the largest", "1 2147483648 3", {1, 92, 93, 94, 95, 96, 97, 98, 99}},
         {"one past the smallest", "1 -2147483649 3", {1, 92, 93, 94, 95, 96, 97, 98, 99}},
         {"far out of range", "1 99999999999999999999999 3", {1, 92, 93, 94, 95, 96, 97, 98, 99}},
         {"2^32 does not wrap to 0", "4294967296", {91, 92, 93, 94, 95, 96, 97, 98, 99}},
-        {"leading zeros keep a number in range", "000000000002147483647",
+        {"leading zeros keep a number in range",
+         "000000000002147483647",
          {kMax, 92, 93, 94, 95, 96, 97, 98, 99}},
         {"a NUL byte stops reading", std::string("1 2\0 3", 6), {1, 2, 93, 94, 95, 96, 97, 98, 99}},
     };

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 // The fourteen lines of the panel, each without its line end; the panel must start with the
 // move down to row 15 and end with the move back home.
 std::vector<std::string> Lines(const std::string& panel) {
@@ -73,10 +72,12 @@ TEST(StatusPanel, BasketMarks) {
         const char* spent;
     };
     // A hand-edited basket outside 0 to 2 shows a one-column dash that the next mark covers.
-    const Case cases[] = {{0, "X", "X"}, {1, "O", "X"}, {2, "X", "O"}, {3, "-", "X"}, {-1, "-", "X"}};
+    const Case cases[] = {
+        {0, "X", "X"}, {1, "O", "X"}, {2, "X", "O"}, {3, "-", "X"}, {-1, "-", "X"}};
     for (const Case& c : cases) {
         const IngredientSensingData i{0, 0, c.powder};
-        EXPECT_EQ(Row({}, i, {}, 22), std::string("       커피 가루 유무 ") + c.present) << c.powder;
+        EXPECT_EQ(Row({}, i, {}, 22), std::string("       커피 가루 유무 ") + c.present)
+            << c.powder;
         EXPECT_EQ(Row({}, i, {}, 23), std::string("  커피 가루 청소 필요 ") + c.spent) << c.powder;
     }
 }
@@ -87,8 +88,8 @@ TEST(StatusPanel, ReservationTimesJudgeHourAndMinuteSeparately) {
         const char* shown;
     };
     const Case cases[] = {
-        {7, 5, "07:05"},   {0, 0, "00:00"},   {23, 59, "23:59"}, {24, 0, "--:00"},
-        {23, 60, "23:--"}, {7, 75, "07:--"},  {-1, -1, "--:--"}, {-5, 30, "--:30"},
+        {7, 5, "07:05"},   {0, 0, "00:00"},     {23, 59, "23:59"}, {24, 0, "--:00"},
+        {23, 60, "23:--"}, {7, 75, "07:--"},    {-1, -1, "--:--"}, {-5, 30, "--:30"},
         {12, -3, "12:--"}, {100, 100, "--:--"},
     };
     for (const Case& c : cases) {
@@ -110,8 +111,8 @@ TEST(StatusPanel, SettingsAndReservedSettings) {
     const Case cases[] = {
         {100, 1, 300, 0, "100ml", "냉", "300ml", "온"},
         {300, 0, 100, 1, "300ml", "온", "100ml", "냉"},
-        {250, 0, 150, -1, "250ml", "온", "--", "--"},   // the chosen size is shown whatever it is
-        {-7, 2, 200, 2, "-7ml", "--", "200ml", "--"},   // a temperature off the two is a dash pair
+        {250, 0, 150, -1, "250ml", "온", "--", "--"},  // the chosen size is shown whatever it is
+        {-7, 2, 200, 2, "-7ml", "--", "200ml", "--"},  // a temperature off the two is a dash pair
     };
     for (const Case& c : cases) {
         ButtonDetectionData b;
