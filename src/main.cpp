@@ -3,13 +3,15 @@
 #include <cstdio>
 
 #include "console/clock.h"
+#include "console/command_line.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "control/keys.h"
 #include "control/tick.h"
 #include "state/records.h"
 
-int main() {
+int main(int argc, char** argv) {
+    if (const auto status = AnswerCommandLine(argc, argv)) return *status;
     static char outputBuffer[1 << 16];
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     InstallTerminalGuards();

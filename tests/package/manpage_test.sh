@@ -21,10 +21,10 @@ check groff -man -Tascii -ww -z "$page"
 
 # The sections a reader looks for.
 text=$(groff -man -Tutf8 -P-cbou "$page" 2>/dev/null)
-for section in NAME SYNOPSIS DESCRIPTION KEYS FILES WARNINGS "EXIT STATUS" NOTES; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS FILES WARNINGS "EXIT STATUS" NOTES; do
   grep -qx "$section" <<<"$text" || { echo "FAIL: no $section section"; status=1; }
 done
-for word in ButtonDetectionData.txt IngredientSensingData.txt BackUpData.txt \
+for word in "coffee-sim [--help | --version]" ButtonDetectionData.txt IngredientSensingData.txt BackUpData.txt \
             "물이 부족하니 물을 보충하세요" "남은 커피가루를 제거하세요"; do
   grep -qF "$word" <<<"$(tr -s ' \n' ' ' <<<"$text")" || { echo "FAIL: page lacks $word"; status=1; }
 done

@@ -69,7 +69,8 @@ for path in bin/coffee-sim share/man/man1/coffee-sim.1.gz share/doc/coffee-sim/c
   [ -f "$prefix/$path" ] || fail "cmake --install left out $path"
 done
 
-# --- The installed binary at a terminal. ---
+# --- The installed binary names its version, then runs at a terminal. ---
+[ "$("$binary" --version)" = "coffee-sim ${version%-*}" ] || fail "--version: $("$binary" --version)"
 COFFEE_SIM_BINARY=$binary "$bench_test" || fail "installed binary in the bench"
 
 # --- lintian: errors fail the test; warnings are shown. ---
