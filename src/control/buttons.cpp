@@ -1,12 +1,16 @@
 #include "control/buttons.h"
 
-int32_t ExtractButtonInterface() { return 1; }
+#include "state/records.h"
 
-int32_t CleaningButtonInterface() { return 2; }
+int32_t ExtractButtonInterface() { return kModeExtract; }
+
+int32_t CleaningButtonInterface() { return kModeClean; }
 
 int32_t ConcentrationButtonInterface(int32_t concentration) {
     // The remainder keeps the sign of the value, so -1 gives 99; no value can overflow here.
     return concentration % 300 + 100;
 }
 
-int32_t HotColdButtonInterface(int32_t temperature) { return (temperature & 1) == 0 ? 1 : 0; }
+int32_t HotColdButtonInterface(int32_t temperature) {
+    return (temperature & 1) == 0 ? kCold : kHot;
+}

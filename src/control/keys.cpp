@@ -24,7 +24,7 @@ void Volume(int /*key*/, Machine& m) {
 void Temperature(int /*key*/, Machine& m) {
     m.button.temperature = HotColdButtonInterface(m.button.temperature);
 }
-void DumpPowder(int /*key*/, Machine& m) { m.ingredients.powder = 0; }
+void DumpPowder(int /*key*/, Machine& m) { m.ingredients.powder = kBasketEmpty; }
 void Quit(int /*key*/, Machine& /*machine*/) {}
 
 // No tick runs while a dialog is open; the next one comes at the next change of the clock's

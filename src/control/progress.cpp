@@ -3,17 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "display/status.h"
-#include "display/warning.h"
-#include "state/state_files.h"
-
 namespace {
-
-constexpr int32_t kCleaningDraw = 50;    // ml a step
-constexpr int32_t kCleaningTotal = 500;  // ml a run
-constexpr int kHeatingSteps = 10;
-constexpr int32_t kGrindingDraw = 2;    // g a step
-constexpr int32_t kGrindingTotal = 10;  // g a run
 
 // Takes an amount from a level; a level read from a hand-edited file may sit at the bottom of
 // the range, where it stays rather than wrapping round.
@@ -39,80 +29,92 @@ void CloseReservation(int& reservationState) {
 
 TickSave CleaningStep(ButtonDetectionData& button, ExecutionCommand& command,
                       IngredientSensingData& ingredients, BackUpData& backup,
-                      int& cleanReservationState) {
+                      Reservations& reservations) {
     if (backup.cleaning == 0) backup.startWater = ingredients.water;
     backup.cleaning = 1;
-    Draw(ingredients.water, kCleaningDraw);
-    if (Drawn(ingredients.water, backup.startWater, kCleaningTotal)) {
-        command.executionCode = 0;
-        button.mode = 0;
-        backup.cleaning = 0;
-        CloseReservation(cleanReservationState);
+    Draw(ingredients.water, kCleaningDrawPerStep);
+    if (!Drawn(ingredients.water, backup.startWater, kCleaningTotal))
+        return TickSave::ProgressFirst;
+    command.executionCode = kCodeNone;
+    button.mode = kModeNone;
+    backup.cleaning = 0;
+    CloseReservation(reservations.clean);
+    return TickSave::IngredientsFirst;
+}
+
+// One heating step of a hot run; true once the heating is over and the run goes on this tick.
+bool HeatStep(BackUpData& backup, int& heatTicks) {
+    if (backup.heating == kNotHeated) backup.heating = kHeating;
+    ++heatTicks;
+    if (heatTicks < kHeatingSteps) return false;
+    backup.heating = kHeated;
+    return true;
+}
+
+// One grinding step into an empty basket; the last one leaves ground coffee ready.
+void GrindStep(IngredientSensingData& ingredients, BackUpData& backup) {
+    backup.grinding = 1;
+    Draw(ingredients.beans, kGrindingDrawPerStep);
+    if (Drawn(ingredients.beans, backup.startBeans, kGrindingTotal)) {
+        backup.grinding = 0;
+        ingredients.powder = kBasketReady;
     }
-    return TickSave::BothFiles;
+}
+
+// One step of water through the ready coffee; the last one leaves spent grounds.
+void BrewStep(int32_t code, IngredientSensingData& ingredients, BackUpData& backup) {
+    backup.extracting = 1;
+    Draw(ingredients.water, CupSizeOfCode(code) / kExtractionSteps);
+    if (Drawn(ingredients.water, backup.startWater, CupSizeOfCode(code))) {
+        ingredients.powder = kBasketSpent;
+    }
+}
+
+void EndExtraction(ButtonDetectionData& button, ExecutionCommand& command, BackUpData& backup,
+                   int& heatTicks, Reservations& reservations) {
+    backup.brewing = 0;
+    backup.heating = kNotHeated;
+    backup.grinding = 0;
+    backup.extracting = 0;
+    heatTicks = 0;
+    command.executionCode = kCodeNone;
+    button.mode = kModeNone;
+    CloseReservation(reservations.extract);
 }
 
 // Heating, grinding and extraction in that order; a phase that ends lets the next one take
 // its first step in the same tick.
 TickSave ExtractionStep(ButtonDetectionData& button, ExecutionCommand& command,
                         IngredientSensingData& ingredients, BackUpData& backup, int& heatTicks,
-                        int& extractReservationState) {
+                        Reservations& reservations) {
     const int32_t code = command.executionCode;
     if (backup.brewing == 0) {
         backup.startBeans = ingredients.beans;
         backup.startWater = ingredients.water;
     }
     backup.brewing = 1;
-
-    const bool hot = code <= 3;
-    if (hot && backup.heating != 2) {
-        if (backup.heating == 0) backup.heating = 1;
-        ++heatTicks;
-        // The progress file never holds a run still heating, but a supply or a D made just
-        // before the run must not be lost if the process ends during the heating.
-        if (heatTicks < kHeatingSteps) return TickSave::IngredientsOnly;
-        backup.heating = 2;
+    // A supply or a D made just before the run reaches the ingredient file even while the
+    // progress file waits for the heating to end.
+    if (IsHotCode(code) && backup.heating != kHeated && !HeatStep(backup, heatTicks)) {
+        return TickSave::IngredientsOnly;
     }
-
-    if (ingredients.powder == 0) {
-        backup.grinding = 1;
-        Draw(ingredients.beans, kGrindingDraw);
-        if (Drawn(ingredients.beans, backup.startBeans, kGrindingTotal)) {
-            backup.grinding = 0;
-            ingredients.powder = 1;
-        }
+    if (ingredients.powder == kBasketEmpty) GrindStep(ingredients, backup);
+    if (ingredients.powder == kBasketReady) {
+        BrewStep(code, ingredients, backup);
+        if (ingredients.powder != kBasketSpent) return TickSave::ProgressFirst;
+    } else if (ingredients.powder == kBasketEmpty) {
+        return TickSave::ProgressFirst;  // still grinding
     }
-
-    const bool ends = [&] {
-        if (ingredients.powder == 1) {
-            const int32_t k = (code + 2) % 3;
-            backup.extracting = 1;
-            Draw(ingredients.water, 10 * (k + 1));
-            if (!Drawn(ingredients.water, backup.startWater, 100 * (k + 1))) return false;
-            ingredients.powder = 2;
-            return true;
-        }
-        // A basket holding spent grounds (or anything but empty or ready) can be neither
-        // ground into nor brewed through: the run ends here, as a finished run would.
-        return ingredients.powder != 0;
-    }();
-    if (ends) {
-        backup.brewing = 0;
-        backup.heating = 0;
-        backup.grinding = 0;
-        backup.extracting = 0;
-        heatTicks = 0;
-        command.executionCode = 0;
-        button.mode = 0;
-        CloseReservation(extractReservationState);
-    }
-    return TickSave::BothFiles;
+    // Spent grounds, or a basket holding anything but empty or ready, can be neither ground
+    // into nor brewed through: the run ends here, as a finished run does.
+    EndExtraction(button, command, backup, heatTicks, reservations);
+    return TickSave::IngredientsFirst;
 }
 
 }  // namespace
 
 void DropRefusedRequest(ButtonDetectionData& button, const ExecutionCommand& command) {
-    if (command.warningCode >= 1 && command.warningCode <= 3) button.mode = 0;
+    if (WarningStands(command.warningCode)) button.mode = kModeNone;
 }
 
 void ExtractController() {}
@@ -121,36 +123,12 @@ void CleanController() {}
 
 TickSave AdvanceRun(ButtonDetectionData& button, ExecutionCommand& command,
                     IngredientSensingData& ingredients, BackUpData& backup, int& heatTicks,
-                    int& cleanReservationState, int& extractReservationState) {
+                    Reservations& reservations) {
     const int32_t code = command.executionCode;
-    if (code == 7) return CleaningStep(button, command, ingredients, backup, cleanReservationState);
-    if (code >= 1 && code <= 6) {
-        return ExtractionStep(button, command, ingredients, backup, heatTicks,
-                              extractReservationState);
+    if (code == kCodeCleaning)
+        return CleaningStep(button, command, ingredients, backup, reservations);
+    if (IsExtractionCode(code)) {
+        return ExtractionStep(button, command, ingredients, backup, heatTicks, reservations);
     }
-    return TickSave::BothFiles;
-}
-
-void DataUpdatingUnit(ButtonDetectionData& button, ExecutionCommand& command,
-                      IngredientSensingData& ingredients, BackUpData& backup, int& heatTicks,
-                      int& cleanReservationState, int& extractReservationState) {
-    switch (AdvanceRun(button, command, ingredients, backup, heatTicks, cleanReservationState,
-                       extractReservationState)) {
-        case TickSave::IngredientsOnly: SaveIngredientFile(ingredients); break;
-        case TickSave::BothFiles: SaveEndOfTick(ingredients, backup); break;
-    }
-}
-
-// The panels show the state after this tick's step; the bells come last, and clearing the
-// warning there lets every tick start without one.
-void Commander(const std::tm& tickTime, ButtonDetectionData& button,
-               IngredientSensingData& ingredients, BackUpData& backup, ExecutionCommand& command,
-               int& heatTicks, int& cleanReservationState, int& extractReservationState) {
-    DropRefusedRequest(button, command);
-    ExtractController();
-    CleanController();
-    DataUpdatingUnit(button, command, ingredients, backup, heatTicks, cleanReservationState,
-                     extractReservationState);
-    MonitorController(tickTime, button, ingredients, backup, command);
-    SpeakerController(command);
+    return TickSave::IngredientsFirst;
 }

@@ -3,13 +3,13 @@
 #include "control/resume.h"
 #include "state/state_files.h"
 
-void Recover(ButtonDetectionData& button, IngredientSensingData& ingredients, BackUpData& backup,
-             ExecutionCommand& command, int& cleanReservationState, int& extractReservationState) {
-    if (LoadButtonFile(button)) {
-        MarkLoadedReservation(button, cleanReservationState, extractReservationState);
-    }
-    LoadIngredientFile(ingredients);
-    if (!LoadBackUpFile(backup)) backup = BackUpData{};
-    ResumeLoadedRun(button, ingredients, backup, command, cleanReservationState,
-                    extractReservationState);
+// A file that does not open leaves its record as the first tick's file controllers left it.
+void Recover(const std::tm& tickTime, ButtonDetectionData& button,
+             IngredientSensingData& ingredients, BackUpData& backup, ExecutionCommand& command,
+             Reservations& reservations) {
+    LoadedFiles loaded;
+    loaded.button = LoadButtonFile(button);
+    loaded.ingredients = LoadIngredientFile(ingredients);
+    loaded.backup = LoadBackUpFile(backup);
+    StartUpDecision(loaded, tickTime, button, ingredients, backup, command, reservations);
 }

@@ -1,5 +1,5 @@
 // Command selection at each idle tick: which request to take by priority, whether the
-// ingredients allow it, and the life of the two reservation states.
+// ingredients allow it, and the life of the two reservation states. Pure: records in, records out.
 #pragma once
 
 #include <cstdint>
@@ -7,30 +7,30 @@
 
 #include "state/records.h"
 
-// The extraction code of a temperature and cup size; 0 for settings outside the table.
-int32_t ExtractionCode(int32_t temperature, int32_t cupSize);
+// A reservation is due in every tick whose hour and minute are its own: it carries no date.
+bool ReservationDue(const std::tm& tickTime, int32_t hour, int32_t minute);
 
-// Stage 3: a reservation that has ended is armed again once the clock has left its minute.
+// A reservation that has ended is armed again once the clock has left its minute.
 void ReArmReservations(const std::tm& tickTime, const ButtonDetectionData& button,
-                       int& cleanReservationState, int& extractReservationState);
+                       Reservations& reservations);
 
-// Stage 6: start-up recovery on the first tick; later, unless a run is under way, the check
-// of this tick's request.
-void ModeHandler(ButtonDetectionData& button, IngredientSensingData& ingredients,
-                 BackUpData& backup, const std::tm& tickTime, ExecutionCommand& command,
-                 int& cleanReservationState, int& extractReservationState, int firstTick);
+// The selection of every tick after the first: nothing while a run is under way (the busy
+// gate), otherwise the check of this tick's request.
+void SelectCommand(ButtonDetectionData& button, const IngredientSensingData& ingredients,
+                   const BackUpData& backup, const std::tm& tickTime, ExecutionCommand& command,
+                   Reservations& reservations);
 
 // Takes one request by priority: a cleaning reservation due now, else an extraction
 // reservation due now, else whatever the front panel asked for.
 void ReservationCheck(ButtonDetectionData& button, const IngredientSensingData& ingredients,
                       const std::tm& tickTime, ExecutionCommand& command,
-                      int& cleanReservationState, int& extractReservationState);
+                      Reservations& reservations);
 
 // Routes a request to the check of its kind; a request of no known kind is left alone.
 void ExecuteController(int32_t requestType, int32_t temperature, int32_t cupSize,
                        const IngredientSensingData& ingredients, ExecutionCommand& command);
 
-// A cleaning draws 500 ml: accepted with code 7, else warning 1.
+// A cleaning draws 500 ml: accepted with the cleaning code, else the water warning.
 void CleanCheck(int32_t water, ExecutionCommand& command);
 
 // An extraction needs an empty or ready basket, a cup's worth of water and 10 g of beans

@@ -3,20 +3,60 @@
 #include "console/clock.h"
 #include "console/screen.h"
 #include "control/progress.h"
+#include "control/recovery.h"
 #include "control/selection.h"
+#include "display/status.h"
+#include "display/warning.h"
 #include "state/state_files.h"
 
 void RunTick(Machine& m) {
     // Every stage sees the same time: the second in which the previous tick ended.
     const std::tm tickTime = LocalTime(m.tickMark);
     WarningWipe();
-    ReArmReservations(tickTime, m.button, m.cleanReservationState, m.extractReservationState);
+    ReArmReservations(tickTime, m.button, m.reservations);
     ButtonInterfaceController(m.button, m.firstTick);
     SensorInterfaceController(m.ingredients);
-    ModeHandler(m.button, m.ingredients, m.backup, tickTime, m.command, m.cleanReservationState,
-                m.extractReservationState, m.firstTick);
-    Commander(tickTime, m.button, m.ingredients, m.backup, m.command, m.heatTicks,
-              m.cleanReservationState, m.extractReservationState);
+    ModeHandler(m.button, m.ingredients, m.backup, tickTime, m.command, m.reservations,
+                m.firstTick);
+    Commander(tickTime, m.button, m.ingredients, m.backup, m.command, m.heatTicks, m.reservations);
     m.firstTick = 0;
     m.tickMark = ClockNow().tv_sec;
+}
+
+// The first tick considers no request, whatever the clock reads: it belongs to recovery.
+void ModeHandler(ButtonDetectionData& button, IngredientSensingData& ingredients,
+                 BackUpData& backup, const std::tm& tickTime, ExecutionCommand& command,
+                 Reservations& reservations, int firstTick) {
+    if (firstTick == 1) {
+        Recover(tickTime, button, ingredients, backup, command, reservations);
+        return;
+    }
+    SelectCommand(button, ingredients, backup, tickTime, command, reservations);
+}
+
+// The panels show the state after this tick's step; the bells come last, and clearing the
+// warning there lets every tick start without one.
+void Commander(const std::tm& tickTime, ButtonDetectionData& button,
+               IngredientSensingData& ingredients, BackUpData& backup, ExecutionCommand& command,
+               int& heatTicks, Reservations& reservations) {
+    DropRefusedRequest(button, command);
+    ExtractController();
+    CleanController();
+    DataUpdatingUnit(button, command, ingredients, backup, heatTicks, reservations);
+    MonitorController(tickTime, button, ingredients, backup, command);
+    SpeakerController(command);
+}
+
+void DataUpdatingUnit(ButtonDetectionData& button, ExecutionCommand& command,
+                      IngredientSensingData& ingredients, BackUpData& backup, int& heatTicks,
+                      Reservations& reservations) {
+    switch (AdvanceRun(button, command, ingredients, backup, heatTicks, reservations)) {
+        case TickSave::IngredientsOnly: SaveIngredientFile(ingredients); break;
+        case TickSave::ProgressFirst:
+            SaveEndOfTick(ingredients, backup, SaveOrder::ProgressFirst);
+            break;
+        case TickSave::IngredientsFirst:
+            SaveEndOfTick(ingredients, backup, SaveOrder::IngredientsFirst);
+            break;
+    }
 }

@@ -25,14 +25,14 @@ constexpr const char* kUnknownTemperature = "--";
 constexpr const char* kUnknownMark = "-";
 
 const char* TemperatureWord(int32_t temperature, const char* unknown) {
-    if (temperature == 0) return "온";
-    if (temperature == 1) return "냉";
+    if (temperature == kHot) return "온";
+    if (temperature == kCold) return "냉";
     return unknown;
 }
 
 const char* PresentMark(int32_t powder) {
-    if (powder == 1) return "O";
-    if (powder == 0 || powder == 2) return "X";
+    if (powder == kBasketReady) return "O";
+    if (powder == kBasketEmpty || powder == kBasketSpent) return "X";
     return kUnknownMark;
 }
 
@@ -56,8 +56,9 @@ void AppendReservationTime(std::string& out, int32_t hour, int32_t minute) {
 const char* StateWord(const BackUpData& p) {
     if (p.brewing == 0 && p.cleaning == 0) return "대기중";
     if (p.cleaning == 1) return "청소중";
-    if (p.brewing == 1 && p.heating != 1 && p.grinding == 0 && p.extracting == 0) return "준비중";
-    if (p.heating == 1) return "가열중";
+    if (p.brewing == 1 && p.heating != kHeating && p.grinding == 0 && p.extracting == 0)
+        return "준비중";
+    if (p.heating == kHeating) return "가열중";
     if (p.grinding == 1) return "분쇄중";
     if (p.extracting == 1) return "추출중";
     return kUnknownWord;
@@ -74,7 +75,7 @@ std::string StatusPanelText(const std::tm& t, const ButtonDetectionData& b,
     Append(out, "%24s %d/1000%-5s\n", "물 잔량", i.water, "ml");
     Append(out, "%25s %d/100%-5s\n", "원두 잔량", i.beans, "g");
     Append(out, "%27s %s\n", "커피 가루 유무", PresentMark(i.powder));
-    Append(out, "%29s %s\n", "커피 가루 청소 필요", i.powder == 2 ? "O" : "X");
+    Append(out, "%29s %s\n", "커피 가루 청소 필요", i.powder == kBasketSpent ? "O" : "X");
     Append(out, "%27s ", "추출 예약 시간");
     AppendReservationTime(out, b.extractHour, b.extractMinute);
     Append(out, "%27s ", "청소 예약 시간");
@@ -100,6 +101,6 @@ void Status(const std::tm& tickTime, const ButtonDetectionData& button,
 void MonitorController(const std::tm& tickTime, const ButtonDetectionData& button,
                        const IngredientSensingData& ingredients, const BackUpData& backup,
                        const ExecutionCommand& command) {
-    if (command.warningCode >= 1 && command.warningCode <= 3) Warning(command.warningCode);
+    if (WarningStands(command.warningCode)) Warning(command.warningCode);
     Status(tickTime, button, ingredients, backup);
 }

@@ -8,9 +8,9 @@ namespace {
 
 const char* Message(int code) {
     switch (code) {
-        case 1: return "물이 부족하니 물을 보충하세요";
-        case 2: return "원두가 부족하니 원두 혹은 커피가루를 보충하세요";
-        case 3: return "남은 커피가루를 제거하세요";
+        case kWarningWater: return "물이 부족하니 물을 보충하세요";
+        case kWarningBeans: return "원두가 부족하니 원두 혹은 커피가루를 보충하세요";
+        case kWarningSpentGrounds: return "남은 커피가루를 제거하세요";
         default: return "";
     }
 }
@@ -55,10 +55,10 @@ void Sound3() {
 
 void SpeakerController(ExecutionCommand& command) {
     switch (command.warningCode) {
-        case 1: Sound1(); break;
-        case 2: Sound2(); break;
-        case 3: Sound3(); break;
+        case kWarningWater: Sound1(); break;
+        case kWarningBeans: Sound2(); break;
+        case kWarningSpentGrounds: Sound3(); break;
         default: break;
     }
-    command.warningCode = 0;
+    command.warningCode = kWarningNone;
 }

@@ -1,17 +1,76 @@
 // The machine's whole state: three records that have a state file each, the tick's decision,
-// and the scalars the main loop keeps beside them. Field order is the order in the files.
+// the scalars the main loop keeps beside them, and the named codes they hold.
+// Field order is the order in the files; every field is a signed 32-bit integer there.
+//
+// Words used for one thing each, here and in the code:
+//   button record      ButtonDetectionData, what the operator has asked for
+//   ingredient record  IngredientSensingData, what the machine holds
+//   progress record    BackUpData, the run under way and the levels it started from
+//   cup size           `concentration` (the design's name for it), in ml: 100, 200 or 300
+//   grounds basket     `powder`: empty, ground coffee ready, or spent grounds
+//   run                an extraction or a cleaning, from the tick its check accepts it to the
+//                      tick its last step ends it
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 
+// --- Codes ---
+
+// `mode`: the request standing in the button record.
+inline constexpr int32_t kModeNone = 0;
+inline constexpr int32_t kModeExtract = 1;  // with the front-panel settings
+inline constexpr int32_t kModeClean = 2;
+inline constexpr int32_t kModeReservedExtract = 3;  // with the reserved settings
+inline constexpr int32_t kModeReservedClean = 4;
+
+// `temperature` and `reservedTemperature`.
+inline constexpr int32_t kHot = 0;
+inline constexpr int32_t kCold = 1;
+
+// `powder`: the grounds basket.
+inline constexpr int32_t kBasketEmpty = 0;
+inline constexpr int32_t kBasketReady = 1;  // ground coffee, freshly ground or put in
+inline constexpr int32_t kBasketSpent = 2;  // spent grounds that must be removed
+
+// `heating`.
+inline constexpr int32_t kNotHeated = 0;
+inline constexpr int32_t kHeating = 1;
+inline constexpr int32_t kHeated = 2;
+
+// `executionCode`: 1 to 6 the extraction variants, hot 100/200/300 ml then cold; 7 cleaning.
+inline constexpr int32_t kCodeNone = 0;
+inline constexpr int32_t kCodeFirstExtraction = 1;
+inline constexpr int32_t kCodeLastExtraction = 6;
+inline constexpr int32_t kCodeCleaning = 7;
+
+// `warningCode`.
+inline constexpr int32_t kWarningNone = 0;
+inline constexpr int32_t kWarningWater = 1;         // not enough water
+inline constexpr int32_t kWarningBeans = 2;         // not enough beans and no ground coffee
+inline constexpr int32_t kWarningSpentGrounds = 3;  // spent grounds in the basket
+
+// Reservation states.
+inline constexpr int kReservationArmed = 0;
+inline constexpr int kReservationRunning = 1;  // its run was accepted and is under way
+inline constexpr int kReservationDone = 2;     // its run ended; armed again after its minute
+
+// --- What a run draws ---
+inline constexpr int32_t kCleaningDrawPerStep = 50;  // ml
+inline constexpr int32_t kCleaningTotal = 500;       // ml, so ten steps
+inline constexpr int kHeatingSteps = 10;
+inline constexpr int32_t kGrindingDrawPerStep = 2;  // g
+inline constexpr int32_t kGrindingTotal = 10;       // g, so five steps
+inline constexpr int32_t kExtractionSteps = 10;     // a cup runs through in ten steps
+
+// --- Records ---
+
 // What the operator has asked for: the front-panel request and settings, and both reservations.
 struct ButtonDetectionData {
-    // 0 none, 1 extraction, 2 cleaning, 3 reserved extraction, 4 reserved cleaning
-    int32_t mode = 0;
-    int32_t temperature = 0;      // 0 hot, 1 cold
-    int32_t concentration = 200;  // cup size in ml: 100, 200 or 300
-    int32_t cleanHour = -1;
+    int32_t mode = kModeNone;
+    int32_t temperature = kHot;
+    int32_t concentration = 200;
+    int32_t cleanHour = -1;  // -1: no reservation
     int32_t cleanMinute = -1;
     int32_t extractHour = -1;
     int32_t extractMinute = -1;
@@ -23,20 +82,20 @@ struct ButtonDetectionData {
 
 // What the machine holds: the tank, the hopper and the grounds basket.
 struct IngredientSensingData {
-    int32_t water = 0;   // ml
-    int32_t beans = 0;   // g
-    int32_t powder = 0;  // 0 empty, 1 ground coffee ready, 2 spent grounds
+    int32_t water = 0;  // ml
+    int32_t beans = 0;  // g
+    int32_t powder = kBasketEmpty;
 
     bool operator==(const IngredientSensingData&) const = default;
 };
 
 // Progress of the run under way, and the levels it started from.
 struct BackUpData {
-    int32_t brewing = 0;
-    int32_t heating = 0;  // 0 not heated, 1 heating, 2 heated
+    int32_t brewing = 0;  // 1 during an extraction
+    int32_t heating = kNotHeated;
     int32_t grinding = 0;
     int32_t extracting = 0;
-    int32_t cleaning = 0;
+    int32_t cleaning = 0;  // 1 during a cleaning
     int32_t startWater = 0;
     int32_t startBeans = 0;
 
@@ -45,16 +104,19 @@ struct BackUpData {
 
 // The decision of the current tick.
 struct ExecutionCommand {
-    int32_t executionCode = 0;  // 0 nothing, 1 to 6 an extraction variant, 7 cleaning
-    int32_t warningCode = 0;    // 0 none, 1 water, 2 beans, 3 spent grounds
+    int32_t executionCode = kCodeNone;
+    int32_t warningCode = kWarningNone;
 
     bool operator==(const ExecutionCommand&) const = default;
 };
 
-// Reservation states.
-inline constexpr int kReservationArmed = 0;
-inline constexpr int kReservationRunning = 1;
-inline constexpr int kReservationDone = 2;
+// The states of the two reservations; they live in memory only.
+struct Reservations {
+    int clean = kReservationArmed;
+    int extract = kReservationArmed;
+
+    bool operator==(const Reservations&) const = default;
+};
 
 // Everything the main loop owns, handed down by reference for the length of a call.
 struct Machine {
@@ -62,14 +124,36 @@ struct Machine {
     IngredientSensingData ingredients;
     BackUpData backup;
     ExecutionCommand command;
-    int cleanReservationState = kReservationArmed;
-    int extractReservationState = kReservationArmed;
-    int heatTicks = 0;
+    Reservations reservations;
+    int heatTicks = 0;  // heating steps taken in the current hot run
     int firstTick = 1;
     std::time_t tickMark = 0;  // whole seconds of the calendar clock
 };
 
+// --- Predicates over the codes ---
+
 // A run is under way: keys are discarded and no request is considered.
 inline bool RunUnderWay(const BackUpData& backup) {
     return backup.brewing != 0 || backup.cleaning != 0;
+}
+
+inline bool IsExtractionCode(int32_t code) {
+    return code >= kCodeFirstExtraction && code <= kCodeLastExtraction;
+}
+
+inline bool IsHotCode(int32_t code) { return code >= kCodeFirstExtraction && code <= 3; }
+
+// The water an extraction code draws in all: 100, 200 or 300 ml.
+inline int32_t CupSizeOfCode(int32_t code) { return 100 * ((code - kCodeFirstExtraction) % 3 + 1); }
+
+// The extraction code of a temperature and cup size; kCodeNone for settings off the table.
+inline int32_t ExtractionCode(int32_t temperature, int32_t cupSize) {
+    if (temperature != kHot && temperature != kCold) return kCodeNone;
+    if (cupSize != 100 && cupSize != 200 && cupSize != 300) return kCodeNone;
+    return kCodeFirstExtraction + 3 * temperature + (cupSize / 100 - 1);
+}
+
+// A warning this tick's check raised: shown, sounded, and its request dropped.
+inline bool WarningStands(int32_t warningCode) {
+    return warningCode >= kWarningWater && warningCode <= kWarningSpentGrounds;
 }

@@ -145,14 +145,19 @@ void SensorInterfaceController(IngredientSensingData& ingredients) {
     ReplaceFiles({&image, 1});
 }
 
-// The ingredient file is renamed first: a process ended between the two renames leaves the
-// levels one step ahead of the progress record, which the start-up decision knows how to read.
-void SaveEndOfTick(const IngredientSensingData& ingredients, const BackUpData& backup) {
-    const FileImage images[] = {
-        {kIngredientFile, FormatIngredientFile(ingredients)},
-        {kBackUpFile, FormatBackUpFile(backup)},
-    };
-    ReplaceFiles(images);
+// Both files are prepared before either moves, so the group changes within two renames; the
+// caller's order says which record a process ended between them leaves one step ahead.
+void SaveEndOfTick(const IngredientSensingData& ingredients, const BackUpData& backup,
+                   SaveOrder order) {
+    FileImage ingredientImage{kIngredientFile, FormatIngredientFile(ingredients)};
+    FileImage backupImage{kBackUpFile, FormatBackUpFile(backup)};
+    if (order == SaveOrder::IngredientsFirst) {
+        const FileImage images[] = {std::move(ingredientImage), std::move(backupImage)};
+        ReplaceFiles(images);
+    } else {
+        const FileImage images[] = {std::move(backupImage), std::move(ingredientImage)};
+        ReplaceFiles(images);
+    }
 }
 
 void SaveIngredientFile(const IngredientSensingData& ingredients) {

@@ -33,8 +33,13 @@ void ButtonInterfaceController(ButtonDetectionData& button, int firstTick);
 // Stage 5: makes sure the ingredient file exists; a missing file empties the record.
 void SensorInterfaceController(IngredientSensingData& ingredients);
 
-// The end of a progress step: the ingredient file and the progress file from their records.
-void SaveEndOfTick(const IngredientSensingData& ingredients, const BackUpData& backup);
+// Which of the two files of the end-of-tick save moves first.
+enum class SaveOrder { IngredientsFirst, ProgressFirst };
+
+// The end of a progress step: the ingredient file and the progress file from their records,
+// renamed into place in the given order.
+void SaveEndOfTick(const IngredientSensingData& ingredients, const BackUpData& backup,
+                   SaveOrder order);
 
 // The ingredient file alone, for the ticks of a run that save no progress.
 void SaveIngredientFile(const IngredientSensingData& ingredients);

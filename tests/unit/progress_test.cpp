@@ -21,7 +21,7 @@ struct StepBench {
 
     TickSave Step() {
         return AdvanceRun(m.button, m.command, m.ingredients, m.backup, m.heatTicks,
-                          m.cleanReservationState, m.extractReservationState);
+                          m.reservations);
     }
 
     // Steps until the run ends (at most 100 steps); the number of steps, and the last save.
@@ -58,7 +58,12 @@ void ExpectExtractionRun(StepBench& run, const std::vector<ExtractionTick>& tabl
         EXPECT_EQ(m.ingredients.beans, want.beans);
         EXPECT_EQ(m.ingredients.powder, want.powder);
         EXPECT_EQ(m.ingredients.water, want.water);
-        EXPECT_EQ(save, want.saved ? TickSave::BothFiles : TickSave::IngredientsOnly);
+        // A step that ends the run moves the ingredient file first; any other saved step the
+        // progress file first.
+        const TickSave wantSave = !want.saved ? TickSave::IngredientsOnly
+                                  : last      ? TickSave::IngredientsFirst
+                                              : TickSave::ProgressFirst;
+        EXPECT_EQ(save, wantSave);
         EXPECT_EQ(m.backup.brewing, last ? 0 : 1);
         EXPECT_EQ(m.backup.cleaning, 0);
         EXPECT_EQ(m.command.executionCode, last ? 0 : code);
@@ -106,7 +111,7 @@ TEST(ProgressTables, CleaningFromEightHundredTakesTenTicks) {
     for (int t = 0; t < 10; ++t) {
         SCOPED_TRACE(testing::Message() << "tick " << t + 1);
         const bool last = t == 9;
-        EXPECT_EQ(run.Step(), TickSave::BothFiles);
+        EXPECT_EQ(run.Step(), last ? TickSave::IngredientsFirst : TickSave::ProgressFirst);
         EXPECT_EQ(run.m.ingredients.water, waterAfter[t]);
         EXPECT_EQ(run.m.backup.cleaning, last ? 0 : 1);
         EXPECT_EQ(run.m.command.executionCode, last ? 0 : 7);
@@ -207,7 +212,7 @@ TEST(ProgressSteps, NoRunChangesNothingYetSavesBothFiles) {
         StepBench run(code, 300, 20, 2, 0);
         run.m.backup = {0, 0, 0, 0, 0, 1000, 100};
         const Machine before = run.m;
-        EXPECT_EQ(run.Step(), TickSave::BothFiles) << code;
+        EXPECT_EQ(run.Step(), TickSave::IngredientsFirst) << code;
         EXPECT_EQ(run.m.ingredients, before.ingredients) << code;
         EXPECT_EQ(run.m.backup, before.backup) << code;  // start levels of the last run stay
         EXPECT_EQ(run.m.button, before.button) << code;
@@ -218,7 +223,7 @@ TEST(ProgressSteps, NoRunChangesNothingYetSavesBothFiles) {
 TEST(ProgressSteps, ARunResumedWithItsFlagSetKeepsItsStartLevels) {
     StepBench run(7, 550, 0, 0, 4);
     run.m.backup = {0, 0, 0, 0, 1, 800, 0};  // four steps taken before the process ended
-    run.m.cleanReservationState = kReservationRunning;
+    run.m.reservations.clean = kReservationRunning;
     EXPECT_EQ(run.RunToEnd(), 5);
     EXPECT_EQ(run.m.ingredients.water, 300);
     EXPECT_EQ(run.m.backup.startWater, 800);
@@ -236,21 +241,21 @@ TEST(ProgressReservations, AnEndingRunClosesOnlyARunningReservation) {
     };
     for (const Case& c : cases) {
         StepBench run(c.code, 1000, 100, 1, c.code == 7 ? 4 : 3);
-        run.m.cleanReservationState = c.clean;
-        run.m.extractReservationState = c.extract;
+        run.m.reservations.clean = c.clean;
+        run.m.reservations.extract = c.extract;
         int ticks = 0;
         while (run.m.command.executionCode != 0 && ticks < 100) {
             run.Step();
             ++ticks;
             if (run.m.command.executionCode != 0) {
                 // A running reservation stays running for the whole run.
-                EXPECT_EQ(run.m.cleanReservationState, c.clean) << c.code;
-                EXPECT_EQ(run.m.extractReservationState, c.extract) << c.code;
+                EXPECT_EQ(run.m.reservations.clean, c.clean) << c.code;
+                EXPECT_EQ(run.m.reservations.extract, c.extract) << c.code;
             }
         }
         EXPECT_EQ(run.m.button.mode, 0) << c.code;
-        EXPECT_EQ(run.m.cleanReservationState, c.cleanAfter) << c.code << c.clean << c.extract;
-        EXPECT_EQ(run.m.extractReservationState, c.extractAfter) << c.code << c.clean << c.extract;
+        EXPECT_EQ(run.m.reservations.clean, c.cleanAfter) << c.code << c.clean << c.extract;
+        EXPECT_EQ(run.m.reservations.extract, c.extractAfter) << c.code << c.clean << c.extract;
     }
 }
 
@@ -285,17 +290,17 @@ TEST(ProgressReset, SpentGroundsEndARunOnceHeatingIsOver) {
     const Case cases[] = {{2, 2, 10}, {1, 3, 10}, {5, 2, 1}, {6, -1, 1}};
     for (const Case& c : cases) {
         StepBench run(c.code, 1000, 100, c.powder, 3);
-        run.m.extractReservationState = kReservationRunning;
+        run.m.reservations.extract = kReservationRunning;
         TickSave save = TickSave::IngredientsOnly;
         const int ticks = run.RunToEnd(&save);
         SCOPED_TRACE(testing::Message() << "code " << c.code << " powder " << c.powder);
         EXPECT_EQ(ticks, c.ticks);
-        EXPECT_EQ(save, TickSave::BothFiles);
+        EXPECT_EQ(save, TickSave::IngredientsFirst);
         EXPECT_EQ(run.m.backup, (BackUpData{0, 0, 0, 0, 0, 1000, 100}));
         EXPECT_EQ(run.m.ingredients, (IngredientSensingData{1000, 100, c.powder}));
         EXPECT_EQ(run.m.heatTicks, 0);
         EXPECT_EQ(run.m.button.mode, 0);
-        EXPECT_EQ(run.m.extractReservationState, kReservationDone);
+        EXPECT_EQ(run.m.reservations.extract, kReservationDone);
     }
 }
 

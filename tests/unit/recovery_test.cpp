@@ -2,79 +2,44 @@
 // record, or lets the machine wait, and no files can lock it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <regex>
 #include <string>
 
-#include "control/progress.h"
 #include "control/resume.h"
-#include "control/selection.h"
 #include "state/state_files.h"
+
+#include "record_ticks.h"
+#include "tick_time.h"
 
 namespace {
 
-// Files as a restart finds them; nullopt is a missing file.
-struct Files {
-    std::optional<std::string> button;
-    std::optional<std::string> ingredients;
-    std::optional<std::string> backup;
-};
+// A number from the environment, or the fallback when it is not set.
+unsigned EnvNumber(const char* name, unsigned fallback) {
+    const char* given = std::getenv(name);
+    return given != nullptr ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : fallback;
+}
 
-// The machine ticked over its records alone, as the tick does it, without terminal or files.
-struct Simulation {
-    Machine m;
-    std::tm tickTime{};
-    std::vector<TickSave> saves;
+// The first tick's time in these tests; a reservation for 12:34 is due at it.
+const std::tm kStart = At(12, 34, 0);
 
-    explicit Simulation(const Files& files, int hour = 12, int minute = 34) {
-        tickTime.tm_hour = hour;
-        tickTime.tm_min = minute;
-        // What the first tick's file controllers leave for the load.
-        if (files.button) {
-            ParseButtonFile(*files.button, m.button);
-            MarkLoadedReservation(m.button, m.cleanReservationState, m.extractReservationState);
-        }
-        if (files.ingredients) ParseIngredientFile(*files.ingredients, m.ingredients);
-        if (files.backup) ParseBackUpFile(*files.backup, m.backup);
-        ResumeLoadedRun(m.button, m.ingredients, m.backup, m.command, m.cleanReservationState,
-                        m.extractReservationState);
-        Step();
-        m.firstTick = 0;
-    }
+// A process started at kStart that finds these files: its first tick, and the time of its next.
+struct Restart {
+    RecordTicks t;
+    std::tm time = RecordTicks::Later(kStart, 1);
 
-    void Step() {
-        DropRefusedRequest(m.button, m.command);
-        saves.push_back(AdvanceRun(m.button, m.command, m.ingredients, m.backup, m.heatTicks,
-                                   m.cleanReservationState, m.extractReservationState));
-        m.command.warningCode = 0;
-    }
+    explicit Restart(const StateFileTexts& files) { t.FirstTick(files, kStart); }
 
-    // One tick after the first.
-    void Tick() {
-        ReArmReservations(tickTime, m.button, m.cleanReservationState, m.extractReservationState);
-        ModeHandler(m.button, m.ingredients, m.backup, tickTime, m.command, m.cleanReservationState,
-                    m.extractReservationState, 0);
-        Step();
-    }
-
-    bool Waiting() const { return !RunUnderWay(m.backup) && m.command.executionCode == 0; }
-
-    // Ticks until the machine waits; the number of the tick at whose end it does, or 0.
-    int TicksUntilWaiting(int limit) {
-        int tick = 1;
-        while (!Waiting()) {
-            if (tick >= limit) return 0;
-            Tick();
-            ++tick;
-        }
-        return tick;
-    }
+    // Ticks until the machine waits; the tick at whose end it does, or 0.
+    int TicksUntilWaiting(int limit) { return t.TicksUntilWaiting(time, limit); }
 };
 
 struct Case {
     const char* name;
-    Files files;
+    StateFileTexts files;
     int32_t firstCode;            // the execution code after the first tick's step
     int waitsAt;                  // the tick at whose end the machine waits again
     IngredientSensingData after;  // the levels then
@@ -83,120 +48,352 @@ struct Case {
     int extractStateAfter;
 };
 
-// clang-format off
 const Case kCases[] = {
     {"cleaning resumed at 800 ml ends at 500 ml on the sixth tick",
-     {"2 0 200 -1 -1 -1 -1 -1 -1", "800 50 0", "0 0 0 0 1 1000 0"}, 7, 6, {500, 50, 0}, 0, 0, 0},
+     {"2 0 200 -1 -1 -1 -1 -1 -1", "800 50 0", "0 0 0 0 1 1000 0"},
+     7,
+     6,
+     {500, 50, 0},
+     0,
+     0,
+     0},
     {"hot run cut short during heating starts again and runs its 23 ticks",
-     {"1 0 200 -1 -1 -1 -1 -1 -1", "1000 100 0", "0 0 0 0 0 0 0"}, 2, 23, {800, 90, 2}, 0, 0, 0},
+     {"1 0 200 -1 -1 -1 -1 -1 -1", "1000 100 0", "0 0 0 0 0 0 0"},
+     2,
+     23,
+     {800, 90, 2},
+     0,
+     0,
+     0},
     {"300 ml extraction resumed at 210 ml ends at 0 ml on the seventh tick",
-     {"1 0 300 -1 -1 -1 -1 -1 -1", "210 90 1", "1 2 0 1 0 300 100"}, 3, 7, {0, 90, 2}, 0, 0, 0},
+     {"1 0 300 -1 -1 -1 -1 -1 -1", "210 90 1", "1 2 0 1 0 300 100"},
+     3,
+     7,
+     {0, 90, 2},
+     0,
+     0,
+     0},
     {"reserved extraction resumed from mode 3 closes its reservation",
-     {"3 0 200 -1 -1 12 34 1 100", "500 13 0", "1 0 1 0 0 500 15"}, 4, 13, {400, 5, 2}, 0, 0, 2},
+     {"3 0 200 -1 -1 12 34 1 100", "500 13 0", "1 0 1 0 0 500 15"},
+     4,
+     13,
+     {400, 5, 2},
+     0,
+     0,
+     2},
     {"reserved cleaning resumed from mode 4 closes its reservation",
-     {"4 0 200 12 34 -1 -1 -1 -1", "750 0 0", "0 0 0 0 1 800 0"}, 7, 9, {300, 0, 0}, 0, 2, 0},
+     {"4 0 200 12 34 -1 -1 -1 -1", "750 0 0", "0 0 0 0 1 800 0"},
+     7,
+     9,
+     {300, 0, 0},
+     0,
+     2,
+     0},
     {"a cleaning recorded under another mode was reserved: mode 4, extraction flags cleared",
-     {"0 0 200 12 34 -1 -1 -1 -1", "750 0 0", "1 2 1 1 1 800 0"}, 7, 9, {300, 0, 0}, 0, 2, 0},
+     {"0 0 200 12 34 -1 -1 -1 -1", "750 0 0", "1 2 1 1 1 800 0"},
+     7,
+     9,
+     {300, 0, 0},
+     0,
+     2,
+     0},
     {"an extraction recorded under mode 0 with reserved settings was reserved: mode 3",
-     {"0 0 200 -1 -1 12 34 1 100", "500 13 0", "1 0 1 0 0 500 15"}, 4, 13, {400, 5, 2}, 0, 0, 2},
+     {"0 0 200 -1 -1 12 34 1 100", "500 13 0", "1 0 1 0 0 500 15"},
+     4,
+     13,
+     {400, 5, 2},
+     0,
+     0,
+     2},
     {"an extraction recorded with no settings that give a code is abandoned",
-     {"0 0 200 -1 -1 -1 -1 -1 -1", "500 13 0", "1 0 1 0 0 500 15"}, 0, 1, {500, 13, 0}, 0, 0, 0},
+     {"0 0 200 -1 -1 -1 -1 -1 -1", "500 13 0", "1 0 1 0 0 500 15"},
+     0,
+     1,
+     {500, 13, 0},
+     0,
+     0,
+     0},
     {"a cleaning whose last step reached the ingredient file only has ended",
-     {"2 0 200 -1 -1 -1 -1 -1 -1", "300 0 0", "0 0 0 0 1 800 0"}, 0, 1, {300, 0, 0}, 0, 0, 0},
+     {"2 0 200 -1 -1 -1 -1 -1 -1", "300 0 0", "0 0 0 0 1 800 0"},
+     0,
+     1,
+     {300, 0, 0},
+     0,
+     0,
+     0},
     {"a reserved cleaning that ended so closes its reservation",
-     {"4 0 200 12 34 -1 -1 -1 -1", "300 0 0", "0 0 0 0 1 800 0"}, 0, 1, {300, 0, 0}, 0, 2, 0},
+     {"4 0 200 12 34 -1 -1 -1 -1", "300 0 0", "0 0 0 0 1 800 0"},
+     0,
+     1,
+     {300, 0, 0},
+     0,
+     2,
+     0},
     {"a cleaning that had just ended is not started again",
-     {"2 0 200 -1 -1 -1 -1 -1 -1", "300 0 0", "0 0 0 0 0 800 0"}, 0, 1, {300, 0, 0}, 0, 0, 0},
+     {"2 0 200 -1 -1 -1 -1 -1 -1", "300 0 0", "0 0 0 0 0 800 0"},
+     0,
+     1,
+     {300, 0, 0},
+     0,
+     0,
+     0},
     {"a cold request with no run recorded was served already: dropped",
-     {"1 1 100 -1 -1 -1 -1 -1 -1", "400 5 2", "0 0 0 0 0 500 15"}, 0, 1, {400, 5, 2}, 0, 0, 0},
+     {"1 1 100 -1 -1 -1 -1 -1 -1", "400 5 2", "0 0 0 0 0 500 15"},
+     0,
+     1,
+     {400, 5, 2},
+     0,
+     0,
+     0},
     {"a hot request over spent grounds is dropped, not run for ever",
-     {"1 0 200 -1 -1 -1 -1 -1 -1", "800 90 2", "0 0 0 0 0 1000 100"}, 0, 1, {800, 90, 2}, 0, 0, 0},
+     {"1 0 200 -1 -1 -1 -1 -1 -1", "800 90 2", "0 0 0 0 0 1000 100"},
+     0,
+     1,
+     {800, 90, 2},
+     0,
+     0,
+     0},
     {"a dropped reserved request leaves its reservation done until its minute has passed",
-     {"3 0 200 -1 -1 12 34 1 100", "400 5 2", "0 0 0 0 0 500 15"}, 0, 1, {400, 5, 2}, 0, 0, 2},
+     {"3 0 200 -1 -1 12 34 1 100", "400 5 2", "0 0 0 0 0 500 15"},
+     0,
+     1,
+     {400, 5, 2},
+     0,
+     0,
+     2},
     {"a resumed cleaning above its start level draws 500 ml from the level",
-     {"2 0 200 -1 -1 -1 -1 -1 -1", "900 0 0", "0 0 0 0 1 800 0"}, 7, 10, {400, 0, 0}, 0, 0, 0},
+     {"2 0 200 -1 -1 -1 -1 -1 -1", "900 0 0", "0 0 0 0 1 800 0"},
+     7,
+     10,
+     {400, 0, 0},
+     0,
+     0,
+     0},
     {"a resumed extraction above its start levels draws its cup and 10 g from the levels",
-     {"1 1 100 -1 -1 -1 -1 -1 -1", "600 40 0", "1 0 1 0 0 500 15"}, 4, 14, {500, 30, 2}, 0, 0, 0},
+     {"1 1 100 -1 -1 -1 -1 -1 -1", "600 40 0", "1 0 1 0 0 500 15"},
+     4,
+     14,
+     {500, 30, 2},
+     0,
+     0,
+     0},
     {"mode 1 with a cup size of 250 derives no code and runs nothing",
-     {"1 0 250 -1 -1 -1 -1 -1 -1", "1000 100 0", "0 0 0 0 0 0 0"}, 0, 1, {1000, 100, 0}, 1, 0, 0},
+     {"1 0 250 -1 -1 -1 -1 -1 -1", "1000 100 0", "0 0 0 0 0 0 0"},
+     0,
+     1,
+     {1000, 100, 0},
+     1,
+     0,
+     0},
     {"mode 5 derives no code and runs nothing",
-     {"5 0 200 -1 -1 -1 -1 -1 -1", "1000 100 0", "0 0 0 0 0 0 0"}, 0, 1, {1000, 100, 0}, 5, 0, 0},
+     {"5 0 200 -1 -1 -1 -1 -1 -1", "1000 100 0", "0 0 0 0 0 0 0"},
+     0,
+     1,
+     {1000, 100, 0},
+     5,
+     0,
+     0},
     {"no files at all: the machine waits with its defaults",
-     {std::nullopt, std::nullopt, std::nullopt}, 0, 1, {0, 0, 0}, 0, 0, 0},
+     {std::nullopt, std::nullopt, std::nullopt},
+     0,
+     1,
+     {0, 0, 0},
+     0,
+     0,
+     0},
     {"a missing progress file with a hot request starts it afresh",
-     {"1 0 100 -1 -1 -1 -1 -1 -1", "100 10 0", std::nullopt}, 1, 23, {0, 0, 2}, 0, 0, 0},
+     {"1 0 100 -1 -1 -1 -1 -1 -1", "100 10 0", std::nullopt},
+     1,
+     23,
+     {0, 0, 2},
+     0,
+     0,
+     0},
     {"extreme levels neither overflow nor lock the machine",
-     {"2 0 200 -1 -1 -1 -1 -1 -1", "-2147483648 0 0", "0 0 0 0 1 2147483647 0"}, 0, 1,
-     {-2147483647 - 1, 0, 0}, 0, 0, 0},
+     {"2 0 200 -1 -1 -1 -1 -1 -1", "-2147483648 0 0", "0 0 0 0 1 2147483647 0"},
+     0,
+     1,
+     {-2147483647 - 1, 0, 0},
+     0,
+     0,
+     0},
+    {"a cleaning recorded under a stale reserved-extraction mode leaves that reservation armed",
+     {"3 0 200 -1 -1 -1 -1 1 100", "750 0 0", "0 0 0 0 1 800 0"},
+     7,
+     9,
+     {300, 0, 0},
+     0,
+     2,
+     0},
+    {"an extraction recorded under a stale reserved-cleaning mode leaves that reservation armed",
+     {"4 0 200 -1 -1 -1 -1 1 100", "500 13 0", "1 0 1 0 0 500 15"},
+     4,
+     13,
+     {400, 5, 2},
+     0,
+     0,
+     2},
+    {"a reserved cold 100 ml run that fired over a hot 300 ml request resumes as itself",
+     {"1 0 300 -1 -1 12 34 1 100", "1000 98 0", "1 0 1 0 0 1000 100"},
+     4,
+     13,
+     {900, 90, 2},
+     0,
+     0,
+     2},
+    {"a reserved cleaning that fired over a pending C resumes as the reservation's run",
+     {"2 0 200 12 34 -1 -1 -1 -1", "950 0 0", "0 0 0 0 1 1000 0"},
+     7,
+     9,
+     {500, 0, 0},
+     0,
+     2,
+     0},
+    {"a front-panel extraction under way in its reservation's minute closes that reservation",
+     {"1 1 100 -1 -1 12 34 0 300", "1000 98 0", "1 0 1 0 0 1000 100"},
+     4,
+     13,
+     {900, 90, 2},
+     0,
+     0,
+     2},
+    {"an out-of-domain brewing flag takes the heating with it: the next hot run heats",
+     {"1 0 200 -1 -1 -1 -1 -1 -1", "1000 100 0", "7 2 0 0 0 1000 100"},
+     2,
+     23,
+     {800, 90, 2},
+     0,
+     0,
+     0},
+    {"a hot request a due reservation would overtake is dropped; the reservation fires next",
+     {"1 0 300 -1 -1 12 34 1 100", "1000 100 0", "0 0 0 0 0 1000 100"},
+     0,
+     1,
+     {1000, 100, 0},
+     0,
+     0,
+     0},
+    {"a hot request beside a reservation of another minute starts",
+     {"1 0 300 -1 -1 12 33 1 100", "1000 100 0", "0 0 0 0 0 1000 100"},
+     3,
+     23,
+     {700, 90, 2},
+     0,
+     0,
+     0},
+    {"a recorded hot run over spent grounds ends at once, without heating",
+     {"1 0 200 -1 -1 -1 -1 -1 -1", "800 90 2", "1 1 0 0 0 1000 100"},
+     0,
+     1,
+     {800, 90, 2},
+     0,
+     0,
+     0},
+    {"a recorded extraction over a basket no step can use ends at once",
+     {"3 1 100 -1 -1 12 34 1 100", "800 90 5", "1 0 1 0 0 1000 100"},
+     0,
+     1,
+     {800, 90, 5},
+     0,
+     0,
+     2},
 };
-// clang-format on
 
 TEST(Recovery, EachSetOfFilesResumesOrWaitsAsItShould) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        Simulation sim(c.files);
-        int waitsAt = sim.Waiting() ? 1 : 0;
+        Restart restart(c.files);
+        const Machine& m = restart.t.m;
+        int waitsAt = restart.t.Waiting() ? 1 : 0;
         if (waitsAt == 0) {
-            EXPECT_EQ(sim.m.command.executionCode, c.firstCode);
-            waitsAt = sim.TicksUntilWaiting(100);
+            EXPECT_EQ(m.command.executionCode, c.firstCode);
+            waitsAt = restart.TicksUntilWaiting(100);
         }
         EXPECT_EQ(waitsAt, c.waitsAt);
-        EXPECT_EQ(sim.m.ingredients, c.after);
-        EXPECT_EQ(sim.m.button.mode, c.modeAfter);
-        EXPECT_EQ(sim.m.cleanReservationState, c.cleanStateAfter);
-        EXPECT_EQ(sim.m.extractReservationState, c.extractStateAfter);
+        EXPECT_EQ(m.ingredients, c.after);
+        EXPECT_EQ(m.button.mode, c.modeAfter);
+        EXPECT_EQ(m.reservations, (Reservations{c.cleanStateAfter, c.extractStateAfter}));
+    }
+}
+
+// A reserved run resumed in its minute has closed its reservation when it ends: the rest of
+// the minute serves no second run and raises no warning, and the next minute re-arms it.
+TEST(Recovery, AResumedReservedRunDoesNotFireAgainInItsMinute) {
+    const StateFileTexts reservedOverPendingRequests[] = {
+        {"1 0 300 -1 -1 12 34 1 100", "1000 98 0", "1 0 1 0 0 1000 100"},
+        {"2 0 200 12 34 -1 -1 -1 -1", "950 0 0", "0 0 0 0 1 1000 0"},
+    };
+    for (const StateFileTexts& files : reservedOverPendingRequests) {
+        SCOPED_TRACE(*files.button);
+        Restart restart(files);
+        ASSERT_NE(restart.TicksUntilWaiting(100), 0);
+        const IngredientSensingData after = restart.t.m.ingredients;
+        restart.time = restart.t.TickFor(restart.time, 60 - restart.time.tm_sec);
+        EXPECT_EQ(restart.t.m.ingredients, after) << "nothing more is drawn in the minute";
+        for (int32_t warning : restart.t.warnings) EXPECT_EQ(warning, kWarningNone);
+        restart.t.TickFor(restart.time, 1);  // 12:35:00
+        EXPECT_EQ(restart.t.m.reservations, Reservations{});
     }
 }
 
 TEST(Recovery, HotRunStoppedDuringHeatingSavesOnlyTheIngredientFileUntilItsTenthTick) {
-    Simulation sim({"1 0 200 -1 -1 -1 -1 -1 -1", "1000 100 0", "0 0 0 0 0 0 0"});
-    for (int tick = 2; tick <= 10; ++tick) sim.Tick();
-    ASSERT_EQ(sim.saves.size(), 10u);
+    Restart restart({"1 0 200 -1 -1 -1 -1 -1 -1", "1000 100 0", "0 0 0 0 0 0 0"});
+    restart.time = restart.t.TickFor(restart.time, 9);
+    const RecordTicks& t = restart.t;
+    ASSERT_EQ(t.saves.size(), 10u);
     for (int tick = 1; tick <= 9; ++tick) {
-        EXPECT_EQ(sim.saves[tick - 1], TickSave::IngredientsOnly) << "tick " << tick;
+        EXPECT_EQ(t.saves[tick - 1], TickSave::IngredientsOnly) << "tick " << tick;
     }
-    EXPECT_EQ(sim.saves[9], TickSave::BothFiles);
-    EXPECT_EQ(sim.m.backup.heating, 2);
-    EXPECT_EQ(sim.m.ingredients.beans, 98);  // grinding began on the tenth tick
+    EXPECT_EQ(t.saves[9], TickSave::ProgressFirst);
+    EXPECT_EQ(t.m.backup.heating, kHeated);
+    EXPECT_EQ(t.m.ingredients.beans, 98);  // grinding began on the tenth tick
 }
 
 TEST(Recovery, ReservationsFireFromTheSecondTickOnlyAndAreNotRememberedAcrossARestart) {
     // The reservation's run ended before the restart: the files show the machine waiting.
-    Simulation sim({"0 0 200 12 34 -1 -1 -1 -1", "800 0 0", "0 0 0 0 0 800 0"});
-    EXPECT_TRUE(sim.Waiting()) << "no reservation fires on the first tick";
-    sim.Tick();
-    EXPECT_EQ(sim.m.command.executionCode, 7) << "it fires on the second";
-    EXPECT_EQ(sim.m.button.mode, 4);
-    EXPECT_EQ(sim.m.cleanReservationState, kReservationRunning);
+    Restart restart({"0 0 200 12 34 -1 -1 -1 -1", "800 0 0", "0 0 0 0 0 800 0"});
+    EXPECT_TRUE(restart.t.Waiting()) << "no reservation fires on the first tick";
+    restart.t.Tick(restart.time);
+    EXPECT_EQ(restart.t.m.command.executionCode, kCodeCleaning) << "it fires on the second";
+    EXPECT_EQ(restart.t.m.button.mode, kModeReservedClean);
+    EXPECT_EQ(restart.t.m.reservations.clean, kReservationRunning);
+
+    // A pending front-panel request that the due reservation overtook: it fires over it.
+    Restart overtaken({"1 0 300 -1 -1 12 34 1 100", "1000 100 0", "0 0 0 0 0 1000 100"});
+    EXPECT_TRUE(overtaken.t.Waiting());
+    overtaken.t.Tick(overtaken.time);
+    EXPECT_EQ(overtaken.t.m.command.executionCode, ExtractionCode(kCold, 100));
+    EXPECT_EQ(overtaken.t.m.button.mode, kModeReservedExtract);
 }
 
 TEST(Recovery, ALoadedReservedModeMarksItsReservationRunningWhateverTheProgressFileSays) {
     for (const char* backup : {"0 0 0 0 0 0 0", "0 0 0 0 1 800 0", "1 2 0 1 0 500 20"}) {
         Machine m;
         ParseButtonFile("4 0 200 12 34 12 34 0 200", m.button);
-        MarkLoadedReservation(m.button, m.cleanReservationState, m.extractReservationState);
+        MarkLoadedReservation(m.button, m.reservations);
         ParseBackUpFile(backup, m.backup);
-        EXPECT_EQ(m.cleanReservationState, kReservationRunning) << backup;
-        EXPECT_EQ(m.extractReservationState, kReservationArmed) << backup;
+        EXPECT_EQ(m.reservations, (Reservations{kReservationRunning, kReservationArmed})) << backup;
     }
     Machine m;
     ParseButtonFile("3 0 200 12 34 12 34 0 200", m.button);
-    MarkLoadedReservation(m.button, m.cleanReservationState, m.extractReservationState);
-    EXPECT_EQ(m.cleanReservationState, kReservationArmed);
-    EXPECT_EQ(m.extractReservationState, kReservationRunning);
+    MarkLoadedReservation(m.button, m.reservations);
+    EXPECT_EQ(m.reservations, (Reservations{kReservationArmed, kReservationRunning}));
 }
 
 // Random state files, extremes and values outside every domain included, short, empty and
 // missing: from every start the machine waits again within 23 ticks (the longest run, a hot
 // extraction that grinds, with its heating), and every record it saves is well-formed.
+// COFFEE_TRIPLES sets how many sets of files are tried, COFFEE_TRIPLES_SEED replays a seed.
 TEST(Recovery, NoSetOfFilesKeepsTheMachineFromWaitingAgain) {
-    const unsigned seed = std::random_device{}();
+    const unsigned seed = EnvNumber("COFFEE_TRIPLES_SEED", std::random_device{}());
+    const unsigned triples = EnvNumber("COFFEE_TRIPLES", 20000);
     std::mt19937 random(seed);
-    // clang-format off
-    const int32_t interesting[] = {0,   1,   2,   3,    4,    5,   7,   -1,  9,  10,
-                                   50,  99,  100, 200,  250,  300, 499, 500, 800, 1000,
-                                   -50, 12,  34,  2147483647, -2147483647 - 1, 2147483600};
-    // clang-format on
+    const int32_t interesting[] = {0,         1,   2,   3,          4,
+                                   5,         7,   -1,  9,          10,
+                                   50,        99,  100, 200,        250,
+                                   300,       499, 500, 800,        1000,
+                                   -50,       12,  34,  2147483647, -2147483647 - 1,
+                                   2147483600};
     auto number = [&]() -> std::string {
         switch (random() % 4) {
             case 0: return std::to_string(static_cast<int32_t>(random()));
@@ -220,25 +417,38 @@ TEST(Recovery, NoSetOfFilesKeepsTheMachineFromWaitingAgain) {
         return text;
     };
     const std::regex wellFormed("-?[0-9]+( -?[0-9]+)*");
-    int runs = 0;
-    for (int trial = 0; trial < 20000; ++trial) {
-        Files files{file(9, 2), file(3, 0), file(7, 5)};
-        Simulation sim(files);
-        int waitsAt = sim.TicksUntilWaiting(24);
-        if (sim.m.button.cleanHour == 12 || sim.m.button.extractHour == 12) {
+    unsigned runs = 0;
+    unsigned lockUps = 0;
+    unsigned malformed = 0;
+    for (unsigned trial = 0; trial < triples; ++trial) {
+        StateFileTexts files{file(9, 2), file(3, 0), file(7, 5)};
+        Restart restart(files);
+        int waitsAt = restart.TicksUntilWaiting(24);
+        const ButtonDetectionData& button = restart.t.m.button;
+        if (button.cleanHour == kStart.tm_hour || button.extractHour == kStart.tm_hour) {
             // A reservation due at the simulated minute may start a fresh run after the first.
-            waitsAt = waitsAt != 0 ? waitsAt : sim.TicksUntilWaiting(48);
+            waitsAt = waitsAt != 0 ? waitsAt : restart.TicksUntilWaiting(48);
         }
-        ASSERT_NE(waitsAt, 0) << "seed " << seed << ", trial " << trial << ": "
-                              << files.button.value_or("(none)") << " / "
-                              << files.ingredients.value_or("(none)") << " / "
-                              << files.backup.value_or("(none)");
+        const Machine& m = restart.t.m;
+        const bool wellFormedRecords =
+            std::regex_match(FormatIngredientFile(m.ingredients), wellFormed) &&
+            std::regex_match(FormatBackUpFile(m.backup), wellFormed) &&
+            std::regex_match(FormatButtonFile(m.button), wellFormed);
         if (waitsAt > 1) ++runs;
-        ASSERT_TRUE(std::regex_match(FormatIngredientFile(sim.m.ingredients), wellFormed));
-        ASSERT_TRUE(std::regex_match(FormatBackUpFile(sim.m.backup), wellFormed));
-        ASSERT_TRUE(std::regex_match(FormatButtonFile(sim.m.button), wellFormed));
+        if (waitsAt == 0) ++lockUps;
+        if (!wellFormedRecords) ++malformed;
+        if ((waitsAt == 0 || !wellFormedRecords) && lockUps + malformed <= 5) {
+            ADD_FAILURE() << "seed " << seed << ", trial " << trial << ": "
+                          << files.button.value_or("(none)") << " / "
+                          << files.ingredients.value_or("(none)") << " / "
+                          << files.backup.value_or("(none)")
+                          << (waitsAt == 0 ? ": still running" : ": a malformed record");
+        }
     }
-    std::printf("seed %u: 20000 sets of files, %d of them ran before waiting\n", seed, runs);
+    std::printf("triples: seed %u, %u triples, %u ran before waiting, %u lock-ups, %u malformed\n",
+                seed, triples, runs, lockUps, malformed);
+    EXPECT_EQ(lockUps, 0u) << "seed " << seed;
+    EXPECT_EQ(malformed, 0u) << "seed " << seed;
 }
 
 }  // namespace

@@ -1,16 +1,10 @@
 // At each idle tick one request is taken by priority and checked against the ingredients;
 // a check writes one field, and the reservation states move armed -> running -> done -> armed.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <vector>
-
-#include "control/progress.h"
 #include "control/selection.h"
 
+#include "record_ticks.h"
 #include "tick_time.h"
 
 namespace {
@@ -95,11 +89,10 @@ TEST(ReArming, OnlyADoneReservationIsArmedAgainOutsideItsMinute) {
         button.cleanMinute = 0;
         button.extractHour = 10;
         button.extractMinute = 0;
-        int clean = c.state;
-        int extract = c.state;
-        ReArmReservations(c.time, button, clean, extract);
-        EXPECT_EQ(clean, c.after) << c.state << " at " << c.time.tm_hour << ":" << c.time.tm_min;
-        EXPECT_EQ(extract, c.after) << c.state << " at " << c.time.tm_hour << ":" << c.time.tm_min;
+        Reservations states{c.state, c.state};
+        ReArmReservations(c.time, button, states);
+        EXPECT_EQ(states, (Reservations{c.after, c.after}))
+            << c.state << " at " << c.time.tm_hour << ":" << c.time.tm_min;
     }
     // Each reservation is judged by its own time.
     ButtonDetectionData button;
@@ -107,52 +100,17 @@ TEST(ReArming, OnlyADoneReservationIsArmedAgainOutsideItsMinute) {
     button.cleanMinute = 0;
     button.extractHour = 10;
     button.extractMinute = 1;
-    int clean = 2;
-    int extract = 2;
-    ReArmReservations(At(10, 1, 0), button, clean, extract);
-    EXPECT_EQ(clean, 0);
-    EXPECT_EQ(extract, 2);
+    Reservations states{kReservationDone, kReservationDone};
+    ReArmReservations(At(10, 1, 0), button, states);
+    EXPECT_EQ(states.clean, kReservationArmed);
+    EXPECT_EQ(states.extract, kReservationDone);
 }
 
-// The selection half of a tick and the record work of the command stage, without panels or
-// files: what a run of ticks does to the records.
-struct Ticks {
-    Machine m;
-    std::vector<int32_t> warnings;  // the warning of each tick
-
-    Ticks() {
-        m.firstTick = 0;
-        m.ingredients = {1000, 100, 0};
-    }
-
-    void Tick(const std::tm& time) {
-        ReArmReservations(time, m.button, m.cleanReservationState, m.extractReservationState);
-        ModeHandler(m.button, m.ingredients, m.backup, time, m.command, m.cleanReservationState,
-                    m.extractReservationState, m.firstTick);
-        DropRefusedRequest(m.button, m.command);
-        AdvanceRun(m.button, m.command, m.ingredients, m.backup, m.heatTicks,
-                   m.cleanReservationState, m.extractReservationState);
-        warnings.push_back(m.command.warningCode);
-        m.command.warningCode = 0;
-    }
-
-    // Ticks once a second from the given time; returns the time of the next tick.
-    std::tm TickFor(std::tm time, int count) {
-        for (int i = 0; i < count; ++i) {
-            Tick(time);
-            time = Next(time, 1);
-        }
-        return time;
-    }
-
-    static std::tm Next(std::tm time, int seconds) {
-        int total = time.tm_hour * 3600 + time.tm_min * 60 + time.tm_sec + seconds;
-        return At(total / 3600 % 24, total / 60 % 60, total % 60);
-    }
-};
+// A machine past its first tick with a full tank and hopper.
+RecordTicks Idle() { return RecordTicks::Running({1000, 100, 0}); }
 
 TEST(ReservationCheck, CleaningComesBeforeExtractionInTheSameMinute) {
-    Ticks t;
+    RecordTicks t = Idle();
     t.m.button = {0, 0, 200, 10, 0, 10, 0, 1, 100};  // cold 100 ml reserved
     t.m.ingredients.water = 2000;                    // enough for every run below
     std::tm time = t.TickFor(At(9, 59, 58), 2);
@@ -161,22 +119,22 @@ TEST(ReservationCheck, CleaningComesBeforeExtractionInTheSameMinute) {
     time = t.TickFor(time, 1);  // 10:00:00
     EXPECT_EQ(t.m.button.mode, 4);
     EXPECT_EQ(t.m.command.executionCode, 7);
-    EXPECT_EQ(t.m.cleanReservationState, 1);
-    EXPECT_EQ(t.m.extractReservationState, 0);
+    EXPECT_EQ(t.m.reservations.clean, 1);
+    EXPECT_EQ(t.m.reservations.extract, 0);
 
     time = t.TickFor(time, 9);  // the cleaning ends at 10:00:09
     EXPECT_EQ(t.m.command.executionCode, 0);
-    EXPECT_EQ(t.m.cleanReservationState, 2);
+    EXPECT_EQ(t.m.reservations.clean, 2);
 
     time = t.TickFor(time, 1);  // 10:00:10: the extraction's turn
     EXPECT_EQ(t.m.button.mode, 3);
     EXPECT_EQ(t.m.command.executionCode, 4);
-    EXPECT_EQ(t.m.extractReservationState, 1);
-    EXPECT_EQ(t.m.cleanReservationState, 2);
+    EXPECT_EQ(t.m.reservations.extract, 1);
+    EXPECT_EQ(t.m.reservations.clean, 2);
 
     time = t.TickFor(time, 13);  // 14 ticks in all, ending at 10:00:23
     EXPECT_EQ(t.m.command.executionCode, 0);
-    EXPECT_EQ(t.m.extractReservationState, 2);
+    EXPECT_EQ(t.m.reservations.extract, 2);
 
     // Neither is taken again in its minute; front-panel requests are served meanwhile.
     t.m.button.mode = 2;
@@ -186,18 +144,18 @@ TEST(ReservationCheck, CleaningComesBeforeExtractionInTheSameMinute) {
     time = t.TickFor(time, 9);
     ASSERT_EQ(t.m.command.executionCode, 0);
     time = t.TickFor(time, 60 - time.tm_sec);  // up to 10:00:59
-    EXPECT_EQ(t.m.cleanReservationState, 2);
-    EXPECT_EQ(t.m.extractReservationState, 2);
+    EXPECT_EQ(t.m.reservations.clean, 2);
+    EXPECT_EQ(t.m.reservations.extract, 2);
     EXPECT_EQ(t.m.command.executionCode, 0);
 
     t.TickFor(time, 1);  // 10:01:00 re-arms both
-    EXPECT_EQ(t.m.cleanReservationState, 0);
-    EXPECT_EQ(t.m.extractReservationState, 0);
+    EXPECT_EQ(t.m.reservations.clean, 0);
+    EXPECT_EQ(t.m.reservations.extract, 0);
     for (int32_t warning : t.warnings) EXPECT_EQ(warning, 0);
 }
 
 TEST(ReservationCheck, ARefusedReservationIsRetriedAtEveryIdleTickOfItsMinute) {
-    Ticks t;
+    RecordTicks t = Idle();
     t.m.button = {0, 0, 200, 10, 0, 10, 0, 0, 100};
     t.m.ingredients = {400, 100, 0};  // too little for a cleaning, enough for 100 ml
     std::tm time = At(10, 0, 0);
@@ -206,28 +164,28 @@ TEST(ReservationCheck, ARefusedReservationIsRetriedAtEveryIdleTickOfItsMinute) {
         time = t.TickFor(time, 1);
         EXPECT_EQ(t.warnings.back(), 1) << i;
         EXPECT_EQ(t.m.button.mode, 0) << i;
-        EXPECT_EQ(t.m.cleanReservationState, 0) << i;
-        EXPECT_EQ(t.m.extractReservationState, 0) << i;  // never tried while the cleaning is due
+        EXPECT_EQ(t.m.reservations.clean, 0) << i;
+        EXPECT_EQ(t.m.reservations.extract, 0) << i;  // never tried while the cleaning is due
         EXPECT_EQ(t.m.command.executionCode, 0) << i;
     }
     t.m.ingredients.water = 1000;  // the operator tops up at 10:00:30
     t.TickFor(time, 1);
     EXPECT_EQ(t.m.command.executionCode, 7);
-    EXPECT_EQ(t.m.cleanReservationState, 1);
+    EXPECT_EQ(t.m.reservations.clean, 1);
     EXPECT_EQ(t.m.button.mode, 4);
 }
 
 TEST(ReservationCheck, AReservationTakenOverwritesAFrontPanelRequest) {
-    Ticks t;
+    RecordTicks t = Idle();
     t.m.button = {1, 0, 200, -1, -1, 10, 0, 1, 300};
     t.TickFor(At(10, 0, 0), 1);
     EXPECT_EQ(t.m.button.mode, 3);
     EXPECT_EQ(t.m.command.executionCode, 6);  // the reserved settings, not the front panel's
-    EXPECT_EQ(t.m.extractReservationState, 1);
+    EXPECT_EQ(t.m.reservations.extract, 1);
 }
 
 TEST(ReservationCheck, AReservationWhoseMinutePassesDuringARunIsMissed) {
-    Ticks t;
+    RecordTicks t = Idle();
     t.m.button = {1, 0, 200, 10, 0, -1, -1, -1, -1};
     t.TickFor(At(9, 59, 59), 1);  // a hot front-panel run starts
     ASSERT_EQ(t.m.command.executionCode, 2);
@@ -235,8 +193,8 @@ TEST(ReservationCheck, AReservationWhoseMinutePassesDuringARunIsMissed) {
     std::tm time = At(10, 0, 2);
     while (t.m.command.executionCode != 0) {
         t.Tick(time);
-        EXPECT_EQ(t.m.cleanReservationState, 0);
-        time = Ticks::Next(time, 3);
+        EXPECT_EQ(t.m.reservations.clean, 0);
+        time = RecordTicks::Later(time, 3);
     }
     EXPECT_GE(time.tm_min, 1);
     t.Tick(time);
@@ -245,31 +203,31 @@ TEST(ReservationCheck, AReservationWhoseMinutePassesDuringARunIsMissed) {
 }
 
 TEST(ReservationCheck, TheBusyGateKeepsRequestsWaiting) {
-    Ticks t;
+    RecordTicks t = Idle();
     t.m.button = {2, 0, 200, 10, 0, 10, 0, 0, 100};
     t.m.backup.brewing = 1;  // a run under way that this tick does not advance
     t.Tick(At(10, 0, 0));
     EXPECT_EQ(t.m.button.mode, 2);
     EXPECT_EQ(t.m.command, (ExecutionCommand{0, 0}));
-    EXPECT_EQ(t.m.cleanReservationState, 0);
+    EXPECT_EQ(t.m.reservations.clean, 0);
 }
 
 TEST(ReservationCheck, ARunningReservationOutlastingItsMinuteStaysRunningUntilItEnds) {
-    Ticks t;
+    RecordTicks t = Idle();
     t.m.button = {0, 0, 200, -1, -1, 10, 0, 0, 200};  // a hot 200 ml, 23 ticks
     std::tm time = t.TickFor(At(10, 0, 50), 1);
-    ASSERT_EQ(t.m.extractReservationState, 1);
+    ASSERT_EQ(t.m.reservations.extract, 1);
     time = t.TickFor(time, 21);  // past the minute, not yet ended
-    EXPECT_EQ(t.m.extractReservationState, 1);
+    EXPECT_EQ(t.m.reservations.extract, 1);
     time = t.TickFor(time, 1);
     EXPECT_EQ(t.m.command.executionCode, 0);
-    EXPECT_EQ(t.m.extractReservationState, 2);
+    EXPECT_EQ(t.m.reservations.extract, 2);
     t.TickFor(time, 1);
-    EXPECT_EQ(t.m.extractReservationState, 0);
+    EXPECT_EQ(t.m.reservations.extract, 0);
 }
 
 TEST(ReservationCheck, AnOffTableCupSizeKeepsItsRequestForTheNextIdleTick) {
-    Ticks t;
+    RecordTicks t = Idle();
     t.m.button.mode = 1;
     t.m.button.concentration = 250;
     std::tm time = t.TickFor(At(12, 0, 0), 3);
@@ -282,19 +240,19 @@ TEST(ReservationCheck, AnOffTableCupSizeKeepsItsRequestForTheNextIdleTick) {
 
 TEST(ReservationCheck, ReservedModesOnTheFrontPanelUseItsSettings) {
     for (int32_t mode : {3, 4}) {
-        Ticks t;
+        RecordTicks t = Idle();
         t.m.button = {mode, 1, 100, -1, -1, -1, -1, 0, 300};
         t.TickFor(At(8, 0, 0), 1);
         EXPECT_EQ(t.m.command.executionCode, mode == 3 ? 4 : 7) << mode;
-        EXPECT_EQ(t.m.cleanReservationState, 0) << mode;
-        EXPECT_EQ(t.m.extractReservationState, 0) << mode;
+        EXPECT_EQ(t.m.reservations.clean, 0) << mode;
+        EXPECT_EQ(t.m.reservations.extract, 0) << mode;
     }
 }
 
 TEST(ReservationCheck, TimesOffTheClockNeverComeDue) {
     const std::pair<int32_t, int32_t> times[] = {{-1, -1}, {24, 0}, {10, 60}, {-10, 0}};
     for (auto [hour, minute] : times) {
-        Ticks t;
+        RecordTicks t = Idle();
         t.m.button = {0, 0, 200, hour, minute, hour, minute, 0, 100};
         const std::tm clock =
             At(hour < 0 || hour > 23 ? 10 : hour, minute < 0 || minute > 59 ? 0 : minute, 0);
@@ -305,23 +263,14 @@ TEST(ReservationCheck, TimesOffTheClockNeverComeDue) {
 }
 
 // The first tick belongs to start-up recovery: no reservation is considered, even in its minute.
-TEST(ModeHandler, TheFirstTickConsidersNoRequest) {
-    const auto home = std::filesystem::current_path();
-    char pattern[] = "/tmp/selection-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::filesystem::current_path(pattern);
-
-    Machine m;
-    m.button = {0, 0, 200, 10, 0, -1, -1, -1, -1};
-    m.ingredients = {1000, 100, 0};
-    ModeHandler(m.button, m.ingredients, m.backup, At(10, 0, 0), m.command, m.cleanReservationState,
-                m.extractReservationState, 1);
-    EXPECT_EQ(m.command, (ExecutionCommand{0, 0}));
-    EXPECT_EQ(m.button.mode, 0);
-    EXPECT_EQ(m.cleanReservationState, 0);
-
-    std::filesystem::current_path(home);
-    std::filesystem::remove_all(pattern);
+TEST(FirstTick, ConsidersNoRequest) {
+    RecordTicks t;
+    t.FirstTick({"0 0 200 10 0 -1 -1 -1 -1", "1000 100 0", "0 0 0 0 0 0 0"}, At(10, 0, 0));
+    EXPECT_EQ(t.m.command, (ExecutionCommand{0, 0}));
+    EXPECT_EQ(t.m.button.mode, 0);
+    EXPECT_EQ(t.m.reservations.clean, 0);
+    t.Tick(At(10, 0, 1));
+    EXPECT_EQ(t.m.command.executionCode, kCodeCleaning) << "the second tick takes it";
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ TEST_F(StateFilesOnDisk, SensorControllerCreatesAMissingFileAndLeavesAPresentOne
 
 TEST_F(StateFilesOnDisk, EndOfTickSaveWritesBothFilesFromTheRecords) {
     Write(kIngredientFile, "1 1 1");
-    SaveEndOfTick({210, 90, 1}, {1, 2, 0, 1, 0, 300, 100});
+    SaveEndOfTick({210, 90, 1}, {1, 2, 0, 1, 0, 300, 100}, SaveOrder::ProgressFirst);
     EXPECT_EQ(Read(kIngredientFile), "210 90 1");
     EXPECT_EQ(Read(kBackUpFile), "1 2 0 1 0 300 100");
 }
@@ -234,7 +234,7 @@ TEST_F(StateFilesOnDisk, FailedWritesLeaveTheOldFilesAndTheRecords) {
     EXPECT_EQ(Read(kButtonFile), "2 1 300 -1 -1 -1 -1 -1 -1");
 
     // The progress file cannot be prepared, so the ingredient file is not replaced either.
-    SaveEndOfTick({700, 40, 1}, {1, 0, 0, 0, 0, 800, 50});
+    SaveEndOfTick({700, 40, 1}, {1, 0, 0, 0, 0, 800, 50}, SaveOrder::IngredientsFirst);
     EXPECT_EQ(Read(kIngredientFile), "800 50 0");
     EXPECT_EQ(Read(kBackUpFile), "0 0 0 0 0 0 0");
     EXPECT_FALSE(Exists(TemporaryFileName(kIngredientFile).c_str()));
@@ -276,8 +276,9 @@ TEST_F(StateFilesOnDisk, StartUpLoadSetsTheStateOfAReservedRunAndClearsAMissingP
     const BackUpData marked{9, 9, 9, 9, 9, 9, 9};
     // What the load leaves is then judged by the start-up decision: a reserved cleaning with no
     // run recorded had already ended (its reservation counts as done), run flags outside their
-    // domain are cleared, and a cleaning recorded under a front-panel extraction was reserved.
-    const BackUpData markedWithoutRunFlags{0, 9, 9, 9, 0, 9, 9};
+    // domain are cleared with every extraction flag, and a cleaning recorded under a
+    // front-panel extraction was reserved.
+    const BackUpData markedWithoutRunFlags{0, 0, 0, 0, 0, 9, 9};
     const Case cases[] = {
         {"4 0 200 -1 -1 -1 -1 -1 -1", nullptr, 2, 0, BackUpData{}},
         {"3 0 200 -1 -1 10 0 1 300", "1 0 0 1 0 900 90", 0, 1, {1, 0, 0, 1, 0, 900, 90}},
@@ -294,11 +295,11 @@ TEST_F(StateFilesOnDisk, StartUpLoadSetsTheStateOfAReservedRunAndClearsAMissingP
         Machine m;
         m.backup = marked;
         m.button.mode = 1;  // E pressed before the first tick
-        Recover(m.button, m.ingredients, m.backup, m.command, m.cleanReservationState,
-                m.extractReservationState);
+        std::tm tickTime{};
+        tickTime.tm_hour = 12;
+        Recover(tickTime, m.button, m.ingredients, m.backup, m.command, m.reservations);
         const std::string label = c.button != nullptr ? c.button : "(no button file)";
-        EXPECT_EQ(m.cleanReservationState, c.cleanState) << label;
-        EXPECT_EQ(m.extractReservationState, c.extractState) << label;
+        EXPECT_EQ(m.reservations, (Reservations{c.cleanState, c.extractState})) << label;
         EXPECT_EQ(m.backup, c.progress) << label;
         EXPECT_EQ(m.ingredients, (IngredientSensingData{800, 50, 1})) << label;
     }
