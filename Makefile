@@ -4,7 +4,7 @@
 # redraws docs/screen.svg, `make bench` measures the idle cost of the release build.
 RUN_PACKAGES     := cmake ninja-build g++
 TEST_PACKAGES    := cmake ninja-build g++ clang libgtest-dev libvterm-dev pkg-config faketime libfaketime \
-                    dpkg-dev binutils lintian groff-base libxml2-utils
+                    dpkg-dev binutils lintian devscripts groff-base libxml2-utils
 PACKAGE_PACKAGES := cmake ninja-build g++ dpkg-dev binutils
 LINT_PACKAGES    := cmake ninja-build g++ clang-tidy cppcheck clang-format
 JOBS ?= $(shell nproc)

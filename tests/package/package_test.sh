@@ -13,7 +13,7 @@ mkdir -p "$scratch"
 build=$scratch/build root=$scratch/root
 
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
-      -DBUILD_TESTING=OFF >"$scratch/configure.log" || { cat "$scratch/configure.log"; fail configure; }
+      -DBUILD_TESTING=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$scratch/configure.log" || { cat "$scratch/configure.log"; fail configure; }
 cmake --build "$build" --parallel 4 --target package >"$scratch/build.log" 2>&1 ||
   { cat "$scratch/build.log"; fail "package build"; }
 
@@ -73,8 +73,45 @@ done
 [ "$("$binary" --version)" = "coffee-sim ${version%-*}" ] || fail "--version: $("$binary" --version)"
 COFFEE_SIM_BINARY=$binary "$bench_test" || fail "installed binary in the bench"
 
-# --- lintian: errors fail the test; warnings are shown. ---
-lintian_out=$(lintian --fail-on error "$deb" 2>&1) || { echo "$lintian_out"; fail lintian; }
+# --- Hardening, as Debian's hardening-check sees the packaged binary. ---
+# Two answers other than yes are the toolchain's, and each is checked for what it says:
+# - stack clash "unknown": the compiler probes only frames larger than a page, and the program
+#   has none; the flag must still be in every compilation.
+# - control flow integrity "no": the linker marks the program only when every object carries
+#   the IBT and SHSTK notes; Debian 12's C library start files (Scrt1.o, crti.o, crtn.o) lack
+#   them, so then every object of the program's own must carry them.
+cf_marked() { readelf -n "$1" 2>/dev/null | grep -q 'x86 feature: IBT, SHSTK'; }
+hardening=$(hardening-check "$binary" 2>&1) || true
+echo "hardening-check:"; echo "$hardening"
+while IFS= read -r line; do
+  case $line in
+    "$binary:" | *": yes" | *": yes "*) ;;
+    " Stack clash protection: unknown, no -fstack-clash-protection instructions found")
+      commands=$(grep -c '"command":' "$build/compile_commands.json")
+      probed=$(grep '"command":' "$build/compile_commands.json" | grep -c -- '-fstack-clash-protection')
+      [ "$probed" -eq "$commands" ] || fail "-fstack-clash-protection in $probed of $commands compilations" ;;
+    " Control flow integrity: no, not found!")
+      [ "$(uname -m)" = x86_64 ] || fail "control flow integrity: $line"
+      for start in Scrt1.o crti.o crtn.o; do
+        if cf_marked "$(g++ -print-file-name=$start)"; then
+          fail "the start files carry the IBT and SHSTK notes, yet the binary does not"
+        fi
+      done
+      while IFS= read -r object; do
+        cf_marked "$object" || fail "$object lacks the IBT and SHSTK notes"
+      done < <(find "$build" -name '*.cpp.o') ;;
+    *) fail "hardening-check: $line" ;;
+  esac
+done <<<"$hardening"
+
+# --- lintian: errors fail the test, and so do the hardening and stripping tags that
+# --pedantic shows among its informational ones; the rest is shown. ---
+lintian_out=$(lintian --fail-on error --display-info --pedantic "$deb" 2>&1) ||
+  { echo "$lintian_out"; fail lintian; }
 echo "lintian:"; echo "$lintian_out"
 if grep -q '^E:' <<<"$lintian_out"; then fail "lintian reports errors"; fi
+for tag in hardening-no-bindnow hardening-no-fortify-functions hardening-no-relro hardening-no-pie \
+           binary-has-unneeded-section; do
+  if grep -q ": $tag" <<<"$lintian_out"; then fail "lintian: $tag"; fi
+done
 echo "package test passed"
