@@ -8,10 +8,17 @@
 #include "console/screen.h"
 #include "control/keys.h"
 #include "control/tick.h"
+#include "state/directory_lock.h"
 #include "state/records.h"
 
 int main(int argc, char** argv) {
     if (const auto status = AnswerCommandLine(argc, argv)) return *status;
+    // Before the terminal or a file is touched: a second program in the same directory leaves the terminal and the
+    // files exactly as it found them.
+    if (!LockWorkingDirectory()) {
+        std::fputs("coffee-sim: 이 디렉터리에서 다른 coffee-sim이 이미 실행 중입니다\n", stderr);
+        return 1;
+    }
     static char outputBuffer[1 << 16];
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     InstallTerminalGuards();

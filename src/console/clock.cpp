@@ -6,7 +6,9 @@ std::timespec ClockNow() {
     return now;
 }
 
-bool TickDue(std::time_t nowSeconds, std::time_t tickMark) { return nowSeconds - tickMark >= 1; }
+// Any other second than the mark's is due, before it as well as after: a clock set back (a
+// correction, a time-sync step) must not hold the machine until it again reads past the mark.
+bool TickDue(std::time_t nowSeconds, std::time_t tickMark) { return nowSeconds != tickMark; }
 
 long NanosToNextSecond(const std::timespec& now) {
     // The wait ends just after the turn, so the pass it wakes reads the new second.

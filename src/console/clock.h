@@ -7,7 +7,8 @@
 // The calendar clock now, to the nanosecond.
 std::timespec ClockNow();
 
-// A tick is due once the clock reads one or more whole seconds past the mark.
+// A tick is due once the clock's whole second differs from the mark, forward or back; never
+// twice in one second of the clock, since the tick sets the mark to the second it ends in.
 bool TickDue(std::time_t nowSeconds, std::time_t tickMark);
 
 // Nanoseconds from now to a little past the next change of the clock's second; never 0.

@@ -7,6 +7,7 @@
 #include "control/selection.h"
 #include "display/status.h"
 #include "display/warning.h"
+#include "state/file_replace.h"
 #include "state/state_files.h"
 
 void RunTick(Machine& m) {
@@ -19,6 +20,7 @@ void RunTick(Machine& m) {
     ModeHandler(m.button, m.ingredients, m.backup, tickTime, m.command, m.reservations,
                 m.firstTick);
     Commander(tickTime, m.button, m.ingredients, m.backup, m.command, m.heatTicks, m.reservations);
+    SyncStateDirectory();  // once, after every rename the stages made
     m.firstTick = 0;
     m.tickMark = ClockNow().tv_sec;
 }

@@ -1,13 +1,49 @@
 #include "state/file_replace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <vector>
 
 namespace {
+
+// Whether the directory's entries owe the disk a sync: set by a rename, cleared by the sync.
+// It describes the file system rather than the machine, and lets the renames of a whole tick,
+// made by several stages, share one sync.
+bool g_renamedSinceSync = false;
+
+// What the name stands for now, read without following a link.
+struct OldFile {
+    bool regular = false;  // false: missing, or a link, FIFO, device... replaced like a missing one
+    struct stat st {};
+};
+
+OldFile Inspect(const char* name) {
+    OldFile old;
+    old.regular = lstat(name, &old.st) == 0 && S_ISREG(old.st.st_mode);
+    return old;
+}
+
+// True when the regular file holds exactly these bytes. Read back from the disk, never
+// remembered: a file another program rewrote is found out at the next write.
+bool HoldsBytes(const char* name, const OldFile& old, const std::string& bytes) {
+    if (!old.regular || static_cast<std::size_t>(old.st.st_size) != bytes.size()) return false;
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    // One byte more than expected shows a file that grew since it was looked at.
+    const bool same =
+        fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadAtMost(fd, bytes.size() + 1) == bytes;
+    close(fd);
+    return same;
+}
+
+// An open for writing in place would be refused: the permission bits keep this user out.
+bool RefusesWrite(const char* name, const OldFile& old) {
+    return old.regular && faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0 && errno != ENOENT;
+}
 
 // Creates the temporary file exclusively and never through a link; 0666 lets the umask decide
 // the permissions, as for any file the program creates. A leftover of the same name (a
@@ -19,6 +55,20 @@ int CreateFresh(const std::string& path) {
         unlink(path.c_str());
     }
     return -1;
+}
+
+// Gives the new file what the old one had: its owner and group where the process may set them
+// (else the group alone, which a member may set), then its permission bits, which a change of
+// owner would otherwise clear. All before any byte is written.
+void TakeOver(int fd, const OldFile& old) {
+    if (!old.regular) return;
+    struct stat mine {};
+    if (fstat(fd, &mine) == 0 && (mine.st_uid != old.st.st_uid || mine.st_gid != old.st.st_gid)) {
+        if (fchown(fd, old.st.st_uid, old.st.st_gid) != 0 && mine.st_gid != old.st.st_gid) {
+            (void)!fchown(fd, static_cast<uid_t>(-1), old.st.st_gid);
+        }
+    }
+    fchmod(fd, old.st.st_mode & 07777);
 }
 
 // Writes every byte, going on after a partial write; false when the disk refuses more.
@@ -34,13 +84,24 @@ bool WriteAll(int fd, const std::string& bytes) {
 }
 
 // The complete temporary file, on the disk before it is renamed; removed again on a failure.
-bool WriteTemporary(const std::string& path, const std::string& bytes) {
+bool WriteTemporary(const std::string& path, const std::string& bytes, const OldFile& old) {
     int fd = CreateFresh(path);
     if (fd < 0) return false;
+    TakeOver(fd, old);
     bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (!ok) unlink(path.c_str());
     return ok;
+}
+
+// One file of a group that must change: its name and its prepared temporary file.
+struct Prepared {
+    const char* name;
+    std::string temporary;
+};
+
+void RemoveAll(const std::vector<Prepared>& prepared, std::size_t from) {
+    for (std::size_t i = from; i < prepared.size(); ++i) unlink(prepared[i].temporary.c_str());
 }
 
 }  // namespace
@@ -48,29 +109,69 @@ bool WriteTemporary(const std::string& path, const std::string& bytes) {
 std::string TemporaryFileName(const char* name) { return std::string(".") + name + ".tmp"; }
 
 bool ReplaceFiles(std::span<const FileImage> files) {
-    std::vector<std::string> temporaries;
+    std::vector<Prepared> prepared;
     for (const FileImage& file : files) {
+        const OldFile old = Inspect(file.name);
         std::string path = TemporaryFileName(file.name);
-        if (!WriteTemporary(path, file.content)) {
-            for (const std::string& done : temporaries) unlink(done.c_str());
+        if (HoldsBytes(file.name, old, file.content)) {
+            // Nothing to write; a leftover of a process that ended mid-write goes all the same.
+            unlink(path.c_str());
+            continue;
+        }
+        if (RefusesWrite(file.name, old) || !WriteTemporary(path, file.content, old)) {
+            RemoveAll(prepared, 0);
             return false;
         }
-        temporaries.push_back(std::move(path));
+        prepared.push_back(Prepared{file.name, std::move(path)});
     }
     // A rename that fails stops the group: the files after it keep their old content too,
     // rather than a later file of the group moving on without an earlier one.
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (rename(temporaries[i].c_str(), files[i].name) != 0) {
-            for (std::size_t j = i; j < files.size(); ++j) unlink(temporaries[j].c_str());
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
+        if (rename(prepared[i].temporary.c_str(), prepared[i].name) != 0) {
+            RemoveAll(prepared, i);
             return false;
         }
+        g_renamedSinceSync = true;
     }
     return true;
 }
 
+void SyncStateDirectory() {
+    if (!g_renamedSinceSync) return;
+    g_renamedSinceSync = false;
+    const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+int OpenStateFileForReading(const char* name) {
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool FileOpensForReading(const char* name) {
-    std::FILE* file = std::fopen(name, "r");
-    if (file == nullptr) return false;
-    std::fclose(file);
+    const int fd = OpenStateFileForReading(name);
+    if (fd < 0) return false;
+    close(fd);
     return true;
+}
+
+std::string ReadAtMost(int fd, std::size_t limit) {
+    std::string bytes(limit, '\0');
+    std::size_t done = 0;
+    while (done < limit) {
+        const ssize_t got = read(fd, bytes.data() + done, limit - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return bytes;
 }

@@ -1,7 +1,8 @@
 #include "state/state_files.h"
 
+#include <unistd.h>
+
 #include <array>
-#include <cstdio>
 
 #include "state/file_replace.h"
 
@@ -39,7 +40,7 @@ bool IsFileSpace(int c) {
 
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
-// Characters of a text held in memory, for the pure form of the read rule.
+// Characters of a file's text, read into memory, taken one at a time by the read rule.
 struct TextSource {
     std::string_view text;
     std::size_t pos = 0;
@@ -49,19 +50,9 @@ struct TextSource {
     void Advance() { ++pos; }
 };
 
-// Characters of an open file, taken one at a time: the load reads only as far as its fields
-// reach, however long the file is.
-struct FileSource {
-    std::FILE* file;
-    int next = std::fgetc(file);
-    [[nodiscard]] int Peek() const { return next == EOF ? -1 : next; }
-    void Advance() { next = std::fgetc(file); }
-};
-
 // One field by the read rule; false when none can be read at this place. A number outside
 // 32 bits is no field: the digits are counted no further than the limit, so nothing wraps.
-template <typename Source>
-bool ReadField(Source& in, int32_t& value) {
+bool ReadField(TextSource& in, int32_t& value) {
     while (IsFileSpace(in.Peek())) in.Advance();
     bool negative = false;
     if (in.Peek() == '+' || in.Peek() == '-') {
@@ -80,8 +71,7 @@ bool ReadField(Source& in, int32_t& value) {
 }
 
 // Reads the fields in order and stops at the first that cannot be read.
-template <typename Source>
-void ReadFieldsFrom(Source& in, std::span<int32_t* const> fields) {
+void ReadFieldsFrom(TextSource& in, std::span<int32_t* const> fields) {
     for (int32_t* field : fields) {
         // A plain loop says best that reading stops at the first field that cannot be read.
         // cppcheck-suppress useStlAlgorithm
@@ -89,14 +79,18 @@ void ReadFieldsFrom(Source& in, std::span<int32_t* const> fields) {
     }
 }
 
+// The start-up load reads no more than this of a file: far more than any record needs, and a
+// file of any length, even one still growing, starts the machine as fast as a short one.
+constexpr std::size_t kLoadLimit = 64 * 1024;
+
 template <typename Record>
 bool Load(const char* name, Record& record) {
-    std::FILE* file = std::fopen(name, "r");
-    if (file == nullptr) return false;
-    FileSource in{file};
+    const int fd = OpenStateFileForReading(name);
+    if (fd < 0) return false;
+    const std::string text = ReadAtMost(fd, kLoadLimit);
+    close(fd);
     auto fields = Fields(record);
-    ReadFieldsFrom(in, fields);
-    std::fclose(file);
+    ReadFields(text, fields);
     return true;
 }
 

@@ -44,7 +44,9 @@ void SaveEndOfTick(const IngredientSensingData& ingredients, const BackUpData& b
 // The ingredient file alone, for the ticks of a run that save no progress.
 void SaveIngredientFile(const IngredientSensingData& ingredients);
 
-// The start-up load, one file each: false when the file cannot be opened (record untouched).
+// The start-up load, one file each: false when the file cannot be opened for reading or is not
+// a regular file (record untouched). At most the first 64 KiB are read: what lies past them
+// reads as the end of the file.
 bool LoadButtonFile(ButtonDetectionData& button);
 bool LoadIngredientFile(IngredientSensingData& ingredients);
 bool LoadBackUpFile(BackUpData& backup);

@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(TickDue, DueOnceTheClockReadsOneOrMoreSecondsPastTheMark) {
+TEST(TickDue, DueOnceTheClockReadsAnotherSecondThanTheMarkForwardOrBack) {
     struct Case {
         std::time_t now;
         std::time_t mark;
@@ -15,8 +15,8 @@ TEST(TickDue, DueOnceTheClockReadsOneOrMoreSecondsPastTheMark) {
         {100, 100, false},  // the second of the last tick
         {101, 100, true},   // the next second
         {105, 100, true},   // stopped or held up: one tick at once, missed seconds not made up
-        {99, 100, false},   // the clock set back waits until it reads one past the mark again
-        {50, 100, false},
+        {99, 100, true},    // the clock set back: a tick at once, not one an hour later
+        {50, 100, true},   {-3600, 0, true},
     };
     for (const Case& c : cases) EXPECT_EQ(TickDue(c.now, c.mark), c.due) << c.now << " " << c.mark;
 }
@@ -43,7 +43,8 @@ TEST(NanosBeforeNextPass, NoWaitWhenTheSecondHasTurnedElseToTheNextSecond) {
         {{101, 0}, 100, false},         // the second turned after the tick test: go round at once
         {{101, 400000000}, 100, false},
         {{100, 250000000}, 100, true},
-        {{90, 250000000}, 100, true},  // clock set back: look again at the next second
+        {{90, 250000000}, 100, false},  // clock set back: tick at once
+        {{100, 0}, 100, true},
     };
     // clang-format on
     for (const Case& c : cases) {

@@ -1,5 +1,8 @@
-// Crash-safe replacement on a real disk: exact bytes, the umask's permissions, links replaced
-// rather than followed, leftovers of a crash removed, and failures that leave the old files.
+// Crash-safe replacement on a real disk: exact bytes, the umask's permissions for a new file and
+// the old file's for a replaced one, no write where the bytes already stand, links, FIFOs and
+// devices replaced rather than followed, leftovers of a crash removed, and failures that leave
+// the old files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -57,12 +60,26 @@ protected:
         return names;
     }
 
+    // The file's identity: a rewrite, even with the same bytes, changes one of these.
+    static std::vector<long long> Identity(const char* name) {
+        struct stat st {};
+        if (lstat(name, &st) != 0) return {};
+        return {static_cast<long long>(st.st_dev),
+                static_cast<long long>(st.st_ino),
+                static_cast<long long>(st.st_size),
+                st.st_mtim.tv_sec,
+                st.st_mtim.tv_nsec,
+                st.st_ctim.tv_sec,
+                st.st_ctim.tv_nsec};
+    }
+
     fs::path dir_, outside_, previous_;
 };
 
 TEST_F(FileReplace, NewFileHoldsExactlyTheBytesWithTheUmasksPermissions) {
     const std::pair<mode_t, mode_t> cases[] = {{022, 0644}, {027, 0640}, {0, 0666}, {077, 0600}};
     for (auto [mask, expected] : cases) {
+        fs::remove("A.txt");  // a new file each time: a replaced one keeps the old file's bits
         const mode_t old = umask(mask);
         const FileImage image{"A.txt", "0 0 200 -1 -1 -1 -1 -1 -1"};
         EXPECT_TRUE(ReplaceFiles({&image, 1}));
@@ -89,6 +106,120 @@ TEST_F(FileReplace, ReplacesAnExistingFileWithANewOneWhole) {
     EXPECT_NE(before.st_ino, after.st_ino);
 }
 
+TEST_F(FileReplace, AFileThatHoldsTheBytesAlreadyIsNotTouched) {
+    Write("A.txt", "1 2 3");
+    Write("B.txt", "4 5 6");
+    const auto a = Identity("A.txt");
+    const auto b = Identity("B.txt");
+    const FileImage images[] = {{"A.txt", "1 2 3"}, {"B.txt", "4 5 7"}};
+    EXPECT_TRUE(ReplaceFiles(images));
+    EXPECT_EQ(Identity("A.txt"), a);
+    EXPECT_NE(Identity("B.txt"), b);
+    EXPECT_EQ(Read("B.txt"), "4 5 7");
+
+    // Bytes changed from outside, even to the same length or to a longer file that starts with
+    // the same bytes, are found out and rewritten.
+    for (const char* outside : {"1 2 4", "1 2 3 ", "1 2", "1 2 3\n"}) {
+        Write("A.txt", outside);
+        const FileImage again{"A.txt", "1 2 3"};
+        EXPECT_TRUE(ReplaceFiles({&again, 1})) << outside;
+        EXPECT_EQ(Read("A.txt"), "1 2 3") << outside;
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A.txt", "B.txt"}));
+}
+
+TEST_F(FileReplace, AReplacedFileKeepsTheOldPermissionBits) {
+    const mode_t old = umask(022);
+    for (mode_t mode : {0600, 0640, 0604, 0664, 0400}) {
+        Write("A.txt", "1 1 1");
+        ASSERT_EQ(chmod("A.txt", mode), 0);
+        for (int n = 0; n < 5; ++n) {
+            const FileImage image{"A.txt", std::to_string(n)};
+            EXPECT_TRUE(ReplaceFiles({&image, 1}) || mode == 0400) << std::oct << mode;
+        }
+        struct stat st {};
+        ASSERT_EQ(lstat("A.txt", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+        fs::remove("A.txt");
+    }
+    umask(old);
+}
+
+TEST_F(FileReplace, AReplacedFileKeepsItsOwnerAndGroupWhereTheProcessMaySetThem) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    Write("A.txt", "1 1 1");
+    ASSERT_EQ(chown("A.txt", 65534, 65534), 0);
+    ASSERT_EQ(chmod("A.txt", 0640), 0);
+    const FileImage image{"A.txt", "2 2 2"};
+    EXPECT_TRUE(ReplaceFiles({&image, 1}));
+    struct stat st {};
+    ASSERT_EQ(lstat("A.txt", &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Read("A.txt"), "2 2 2");
+}
+
+TEST_F(FileReplace, AFileWhosePermissionBitsRefuseTheUserKeepsItsBytes) {
+    // Root passes every permission test; an ordinary user is what the bits bind.
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
+    }
+    Write("A.txt", "1 1 1");
+    Write("B.txt", "2 2 2");
+    if (root) {
+        ASSERT_EQ(chown("A.txt", 65534, 65534), 0);
+        ASSERT_EQ(chown("B.txt", 65534, 65534), 0);
+    }
+    ASSERT_EQ(chmod("B.txt", 0444), 0);
+    if (root) {
+        ASSERT_EQ(seteuid(65534), 0);
+    }
+    const FileImage images[] = {{"A.txt", "8 8 8"}, {"B.txt", "9 9 9"}};
+    const bool ok = ReplaceFiles(images);
+    const FileImage same{"B.txt", "2 2 2"};
+    const bool unchangedOk = ReplaceFiles({&same, 1});
+    if (root) {
+        ASSERT_EQ(seteuid(0), 0);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(unchangedOk);  // nothing to write, so nothing refused
+    EXPECT_EQ(Read("A.txt"), "1 1 1");
+    EXPECT_EQ(Read("B.txt"), "2 2 2");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A.txt", "B.txt"}));
+}
+
+TEST_F(FileReplace, AFifoADirectoryOrADeviceIsNoFileToReadAndAFifoIsReplacedByAFile) {
+    ASSERT_EQ(mkfifo("F.txt", 0600), 0);
+    ASSERT_EQ(mkdir("D.txt", 0700), 0);
+    fs::create_symlink("/dev/null", "N.txt");
+    fs::create_symlink("/dev/tty", "T.txt");
+    for (const char* name : {"F.txt", "D.txt", "N.txt", "T.txt", "missing.txt"}) {
+        EXPECT_FALSE(FileOpensForReading(name)) << name;
+        EXPECT_LT(OpenStateFileForReading(name), 0) << name;
+    }
+    Write("A.txt", "");
+    EXPECT_TRUE(FileOpensForReading("A.txt"));
+
+    const FileImage images[] = {{"F.txt", "1 2 3"}, {"N.txt", ""}};
+    EXPECT_TRUE(ReplaceFiles(images));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("F.txt")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("N.txt")));
+    EXPECT_EQ(Read("F.txt"), "1 2 3");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(FileReplace, ReadAtMostStopsAtTheLimit) {
+    Write("A.txt", std::string(100000, 'x'));
+    const int fd = open("A.txt", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(ReadAtMost(fd, 65536).size(), 65536u);
+    EXPECT_EQ(ReadAtMost(fd, 65536).size(), 100000u - 65536u);
+    EXPECT_EQ(ReadAtMost(fd, 10), "");
+    close(fd);
+}
+
 TEST_F(FileReplace, ALinkIsReplacedAndWhatItPointsAtIsNotTouched) {
     const fs::path target = outside_ / "precious.txt";
     Write(target, "precious");
@@ -96,7 +227,8 @@ TEST_F(FileReplace, ALinkIsReplacedAndWhatItPointsAtIsNotTouched) {
     const fs::path missing = outside_ / "not-there.txt";
     fs::create_symlink(missing, "B.txt");
 
-    const FileImage images[] = {{"A.txt", "1 2 3"}, {"B.txt", "4 5 6"}};
+    // A link to a file that holds the very bytes is replaced all the same.
+    const FileImage images[] = {{"A.txt", "precious"}, {"B.txt", "4 5 6"}};
     EXPECT_TRUE(ReplaceFiles(images));
 
     EXPECT_EQ(Read(target), "precious");
@@ -104,7 +236,7 @@ TEST_F(FileReplace, ALinkIsReplacedAndWhatItPointsAtIsNotTouched) {
     for (const char* name : {"A.txt", "B.txt"}) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name))) << name;
     }
-    EXPECT_EQ(Read("A.txt"), "1 2 3");
+    EXPECT_EQ(Read("A.txt"), "precious");
     EXPECT_EQ(Read("B.txt"), "4 5 6");
 }
 

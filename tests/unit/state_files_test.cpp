@@ -251,10 +251,22 @@ TEST_F(StateFilesOnDisk, LoadReadsAPresentFileAndLeavesTheRecordWhenMissing) {
     EXPECT_FALSE(LoadButtonFile(b));
     EXPECT_EQ(b, Marked());
 
-    // The load reads only as far as the fields reach, however much white space comes first.
-    Write(kButtonFile, std::string(1 << 20, ' ') + "1 0 x");
-    EXPECT_TRUE(LoadButtonFile(b));
-    EXPECT_EQ(Values(b), (std::vector<int32_t>{1, 0, 93, 94, 95, 96, 97, 98, 99}));
+    // The load reads the first 64 KiB; what lies past them reads as the end of the file, even
+    // in the middle of a number.
+    const struct {
+        std::string text;
+        std::vector<int32_t> expected;
+    } bounded[] = {
+        {std::string(1 << 20, ' ') + "1 0 x", {91, 92, 93, 94, 95, 96, 97, 98, 99}},
+        {std::string(65536 - 6, ' ') + "1 0 300 5", {1, 0, 30, 94, 95, 96, 97, 98, 99}},
+        {std::string(65536 - 8, ' ') + "1 0 300 5", {1, 0, 300, 94, 95, 96, 97, 98, 99}},
+    };
+    for (const auto& c : bounded) {
+        b = Marked();
+        Write(kButtonFile, c.text);
+        EXPECT_TRUE(LoadButtonFile(b));
+        EXPECT_EQ(Values(b), c.expected) << c.text.size() << " bytes";
+    }
 
     IngredientSensingData i{5, 5, 5};
     Write(kIngredientFile, "800\n50\n2\n");
@@ -262,6 +274,18 @@ TEST_F(StateFilesOnDisk, LoadReadsAPresentFileAndLeavesTheRecordWhenMissing) {
     EXPECT_EQ(i, (IngredientSensingData{800, 50, 2}));
 
     BackUpData p{9, 9, 9, 9, 9, 9, 9};
+    EXPECT_FALSE(LoadBackUpFile(p));
+    EXPECT_EQ(p, (BackUpData{9, 9, 9, 9, 9, 9, 9}));
+
+    // A FIFO, a directory or a device under the name cannot be opened for reading: the load
+    // neither waits for a writer nor reads the device.
+    ASSERT_EQ(mkfifo(kBackUpFile, 0600), 0);
+    EXPECT_FALSE(LoadBackUpFile(p));
+    std::filesystem::remove(kBackUpFile);
+    ASSERT_EQ(mkdir(kBackUpFile, 0700), 0);
+    EXPECT_FALSE(LoadBackUpFile(p));
+    std::filesystem::remove(kBackUpFile);
+    std::filesystem::create_symlink("/dev/zero", kBackUpFile);
     EXPECT_FALSE(LoadBackUpFile(p));
     EXPECT_EQ(p, (BackUpData{9, 9, 9, 9, 9, 9, 9}));
 }
