@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     // Before the terminal or a file is touched: a second program in the same directory leaves the terminal and the
     // files exactly as it found them.
     if (!LockWorkingDirectory()) {
-        std::fputs("coffee-sim: 이 디렉터리에서 다른 coffee-sim이 이미 실행 중입니다\n", stderr);
+        std::fputs("coffee-sim: 이 디렉터리에서 이미 실행 중입니다\n", stderr);
         return 1;
     }
     static char outputBuffer[1 << 16];

@@ -17,33 +17,15 @@
 #include <thread>
 
 #include "bench_test.h"
+#include "scratch_dir.h"
 #include "state/state_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using bench::BenchTest;
+using bench::ScratchDir;
 using bench::TerminalBench;
-
-// A directory of the test's own, removed at the end whatever its permissions.
-struct ScratchDir {
-    fs::path path;
-    ScratchDir() {
-        char pattern[] = "/tmp/coffee-fault-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        path = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path, ignored);
-    }
-    void Write(const std::string& name, const std::string& text) const {
-        std::FILE* file = std::fopen((path / name).c_str(), "wb");
-        std::fwrite(text.data(), 1, text.size(), file);
-        std::fclose(file);
-    }
-};
 
 std::vector<std::string> Names(const fs::path& dir) {
     std::vector<std::string> names;

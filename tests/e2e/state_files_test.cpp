@@ -15,6 +15,7 @@ namespace {
 
 using bench::BenchTest;
 using bench::TerminalBench;
+using bench::WithinTicks;
 
 // What a directory holds: every name, and each file's inode and bytes, so a rewrite with the
 // same bytes shows as well as a changed one.
@@ -110,22 +111,6 @@ TEST_F(StateFiles, AButtonFilePresentAtStartIsLeftAtTheFirstTickAndRewrittenAtTh
         }
         EXPECT_TRUE(conclusive) << c.name << ": never looked before the second tick";
     }
-}
-
-// Waits until the condition holds, failing once more than the given number of ticks passed.
-bool WithinTicks(TerminalBench& b, int ticks, const std::function<bool()>& condition) {
-    std::string last = b.Row(16);
-    int seen = 0;
-    bool holds = false;
-    b.WaitFor([&] {
-        if ((holds = condition())) return true;
-        if (b.Row(16) != last) {
-            last = b.Row(16);
-            ++seen;
-        }
-        return seen > ticks;
-    });
-    return holds;
 }
 
 TEST_F(StateFiles, ADeletedIngredientFileEmptiesTheLevelsAtTheNextTickAndComesBack) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "terminal_bench.h"
@@ -29,5 +30,21 @@ protected:
 private:
     std::vector<std::unique_ptr<TerminalBench>> benches_;
 };
+
+// Waits until the condition holds, failing once more than the given number of ticks passed.
+inline bool WithinTicks(TerminalBench& b, int ticks, const std::function<bool()>& condition) {
+    std::string last = b.Row(16);
+    int seen = 0;
+    bool holds = false;
+    b.WaitFor([&] {
+        if ((holds = condition())) return true;
+        if (b.Row(16) != last) {
+            last = b.Row(16);
+            ++seen;
+        }
+        return seen > ticks;
+    });
+    return holds;
+}
 
 }  // namespace bench

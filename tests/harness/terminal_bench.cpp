@@ -167,15 +167,28 @@ void TerminalBench::Start() {
         setenv("TERM", "xterm", 1);
         setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
         setenv("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1", 1);
+        std::string preload = options_.fakeClock ? FAKETIME_LIB_PATH : "";
+        for (const std::string& library : options_.preload) {
+            preload += (preload.empty() ? "" : ":") + library;
+        }
+        if (preload.empty()) {
+            unsetenv("LD_PRELOAD");
+        } else {
+            setenv("LD_PRELOAD", preload.c_str(), 1);
+        }
+        unsetenv("FAKETIME");
+        unsetenv("FAKETIME_TIMESTAMP_FILE");
         if (options_.fakeClock) {
-            setenv("LD_PRELOAD", FAKETIME_LIB_PATH, 1);
-            setenv("FAKETIME", fakeTime.c_str(), 1);
+            if (options_.clockFile.empty()) {
+                setenv("FAKETIME", fakeTime.c_str(), 1);
+            } else {
+                setenv("FAKETIME_TIMESTAMP_FILE", options_.clockFile.c_str(), 1);
+            }
             setenv("FAKETIME_NO_CACHE", "1", 1);
             setenv("FAKETIME_DONT_RESET", "1", 1);
-        } else {
-            unsetenv("LD_PRELOAD");
-            unsetenv("FAKETIME");
         }
+        for (const auto& [name, value] : options_.environment)
+            setenv(name.c_str(), value.c_str(), 1);
         if (options_.jobControl) RunAsForegroundJob();
         char* argv[] = {const_cast<char*>(options_.binary.c_str()), nullptr};
         execv(argv[0], argv);
@@ -199,6 +212,14 @@ void TerminalBench::Start() {
     if (options_.stdinPipe) {
         close(pipeFds[0]);
         input_ = pipeFds[1];
+    }
+}
+
+void TerminalBench::SetEnvironment(const std::string& name, const std::string& value) {
+    if (value.empty()) {
+        options_.environment.erase(name);
+    } else {
+        options_.environment[name] = value;
     }
 }
 

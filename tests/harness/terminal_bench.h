@@ -38,6 +38,12 @@ struct Options {
     // the simulator's group is orphaned and the kernel discards the stop.)
     bool jobControl = false;
     bool stdinPipe = false;  // true: standard input is a pipe that Send writes and CloseInput ends
+    // Non-empty: libfaketime takes the clock from this file (a FAKETIME setting such as
+    // "@2026-12-18 10:00:00 x20") in place of fakeStart and speed, and reads it again at every
+    // clock reading, so a test that rewrites the file moves the clock of the running simulator.
+    std::string clockFile;
+    std::vector<std::string> preload;                // shared libraries loaded beside libfaketime
+    std::map<std::string, std::string> environment;  // more variables for the simulator
 };
 
 inline constexpr unsigned kUnprivilegedId = 65534;
@@ -62,6 +68,8 @@ public:
 
     // Starts (or starts again, in the same directory, on a fresh screen) the simulator.
     void Start();
+    // Sets a variable of the simulator's environment for the starts to come; "" removes it.
+    void SetEnvironment(const std::string& name, const std::string& value);
 
     // --- What is on the screen; rows and columns count from 1. ---
     std::string Row(int row) const;     // the row's text, trailing blanks removed

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "scratch_dir.h"
 #include "state/file_replace.h"
 
 namespace {
@@ -60,19 +61,6 @@ protected:
         return names;
     }
 
-    // The file's identity: a rewrite, even with the same bytes, changes one of these.
-    static std::vector<long long> Identity(const char* name) {
-        struct stat st {};
-        if (lstat(name, &st) != 0) return {};
-        return {static_cast<long long>(st.st_dev),
-                static_cast<long long>(st.st_ino),
-                static_cast<long long>(st.st_size),
-                st.st_mtim.tv_sec,
-                st.st_mtim.tv_nsec,
-                st.st_ctim.tv_sec,
-                st.st_ctim.tv_nsec};
-    }
-
     fs::path dir_, outside_, previous_;
 };
 
@@ -109,12 +97,12 @@ TEST_F(FileReplace, ReplacesAnExistingFileWithANewOneWhole) {
 TEST_F(FileReplace, AFileThatHoldsTheBytesAlreadyIsNotTouched) {
     Write("A.txt", "1 2 3");
     Write("B.txt", "4 5 6");
-    const auto a = Identity("A.txt");
-    const auto b = Identity("B.txt");
+    const auto a = bench::FileIdentity("A.txt");
+    const auto b = bench::FileIdentity("B.txt");
     const FileImage images[] = {{"A.txt", "1 2 3"}, {"B.txt", "4 5 7"}};
     EXPECT_TRUE(ReplaceFiles(images));
-    EXPECT_EQ(Identity("A.txt"), a);
-    EXPECT_NE(Identity("B.txt"), b);
+    EXPECT_EQ(bench::FileIdentity("A.txt"), a);
+    EXPECT_NE(bench::FileIdentity("B.txt"), b);
     EXPECT_EQ(Read("B.txt"), "4 5 7");
 
     // Bytes changed from outside, even to the same length or to a longer file that starts with

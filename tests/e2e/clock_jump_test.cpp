@@ -1,0 +1,84 @@
+// The clock of a running machine set back or forward (an administrator's correction, a time-sync
+// step): ticks go on at once, one for each second of the clock, and a run under way ends.
+#include <sys/wait.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "bench_test.h"
+#include "scratch_dir.h"
+#include "state/state_files.h"
+
+namespace {
+
+struct ClockJump {
+    const char* name;
+    const char* after;  // the clock setting written while the cleaning runs
+    const char* hour;   // what the panel's clock shows after the jump
+};
+
+void PrintTo(const ClockJump& c, std::ostream* out) { *out << c.name; }
+
+class ClockJumpTest : public bench::BenchTest, public ::testing::WithParamInterface<ClockJump> {};
+
+void SetClock(const std::string& path, const std::string& setting) {
+    std::ofstream(path, std::ios::trunc) << setting << "\n";
+}
+
+// Seconds of the day of every panel clock the simulator wrote, in order.
+std::vector<int> TickSeconds(const std::string& output) {
+    static const std::regex kClock("현재 시간 ([0-9]{2}):([0-9]{2}):([0-9]{2})");
+    std::vector<int> seconds;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), kClock);
+         it != std::sregex_iterator(); ++it) {
+        const auto& m = *it;
+        seconds.push_back(std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]));
+    }
+    return seconds;
+}
+
+TEST_P(ClockJumpTest, TicksGoOnOncePerSecondAndACleaningUnderWayEnds) {
+    const ClockJump& c = GetParam();
+    bench::ScratchDir clock;
+    const std::string clockFile = clock.path / "clock";
+    SetClock(clockFile, "@2026-12-18 10:00:00 x10");
+    bench::Options options;
+    options.clockFile = clockFile;
+    options.files = {{kIngredientFile, "800 0 0"}};
+    auto& b = Launch(options);
+    std::string output;
+    ASSERT_TRUE(b.WaitForRowContaining(16, "10:00:01"));
+    b.Send("C");
+    ASSERT_TRUE(b.WaitForRowContaining(20, " 750/1000ml"));
+    b.OnOutput([&](std::string_view chunk) { output += chunk; });
+    SetClock(clockFile, c.after);
+    EXPECT_TRUE(b.WaitForRowContaining(16, c.hour, 5)) << b.Row(16);
+    // The cleaning goes on to its end, and the machine takes keys again.
+    EXPECT_TRUE(b.WaitForRowContaining(20, " 300/1000ml", 5)) << b.Row(20);
+    EXPECT_TRUE(b.WaitForRow(17, "            현재 상태 대기중", 5));
+    ASSERT_TRUE(b.WaitForTicks(2));
+    // After the jump, one tick for each second of the clock: none twice, none skipped.
+    const std::vector<int> seconds = TickSeconds(output);
+    std::size_t jump = 0;
+    while (jump + 1 < seconds.size() && seconds[jump + 1] - seconds[jump] == 1) ++jump;
+    ASSERT_GT(seconds.size(), jump + 3) << testing::PrintToString(seconds);
+    for (std::size_t i = jump + 2; i < seconds.size(); ++i) {
+        EXPECT_EQ(seconds[i] - seconds[i - 1], 1) << i << " of " << testing::PrintToString(seconds);
+    }
+    b.Send("q");
+    auto status = b.WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+}
+
+const ClockJump kJumps[] = {
+    {"back_an_hour", "@2026-12-18 09:00:00 x10", " 09:00:"},
+    {"forward_an_hour", "@2026-12-18 11:00:00 x10", " 11:00:"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Jumps, ClockJumpTest, ::testing::ValuesIn(kJumps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
