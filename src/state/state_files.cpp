@@ -81,7 +81,7 @@ void ReadFieldsFrom(TextSource& in, std::span<int32_t* const> fields) {
 
 // The start-up load reads no more than this of a file: far more than any record needs, and a
 // file of any length, even one still growing, starts the machine as fast as a short one.
-constexpr std::size_t kLoadLimit = 64 * 1024;
+constexpr std::size_t kLoadLimit = std::size_t{64} * 1024;
 
 template <typename Record>
 bool Load(const char* name, Record& record) {
