@@ -13,8 +13,8 @@
 
 int main(int argc, char** argv) {
     if (const auto status = AnswerCommandLine(argc, argv)) return *status;
-    // Before the terminal or a file is touched: a second program in the same directory leaves the terminal and the
-    // files exactly as it found them.
+    // Before the terminal or a file is touched: a second program in the same directory leaves
+    // both exactly as it found them.
     if (!LockWorkingDirectory()) {
         std::fputs("coffee-sim: 이 디렉터리에서 이미 실행 중입니다\n", stderr);
         return 1;
