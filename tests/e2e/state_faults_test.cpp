@@ -24,28 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using bench::BenchTest;
+using bench::Names;
 using bench::ScratchDir;
 using bench::TerminalBench;
-
-std::vector<std::string> Names(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string ReadPath(const fs::path& path) {
-    std::string text;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[256];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-        std::fclose(file);
-    }
-    return text;
-}
 
 class StateFaults : public BenchTest {};
 
@@ -137,8 +118,8 @@ TEST_F(StateFaults, StateFilesThatAreLinksAreReplacedAndWhatTheyPointAtIsUntouch
     EXPECT_EQ(b.ReadFile(kButtonFile), "0 0 300 -1 -1 -1 -1 -1 -1");
     EXPECT_EQ(b.ReadFile(kIngredientFile), "800 50 0");
     EXPECT_EQ(b.ReadFile(kBackUpFile), "0 0 0 0 0 0 0");
-    EXPECT_EQ(ReadPath(outside.path / "button"), "0 1 300 -1 -1 -1 -1 -1 -1");
-    EXPECT_EQ(ReadPath(outside.path / "ingredients"), "800 50 0");
+    EXPECT_EQ(bench::ReadBytes(outside.path / "button"), "0 1 300 -1 -1 -1 -1 -1 -1");
+    EXPECT_EQ(bench::ReadBytes(outside.path / "ingredients"), "800 50 0");
     EXPECT_FALSE(fs::exists(fs::symlink_status(dangling)));
     EXPECT_EQ(Names(outside.path), (std::vector<std::string>{"button", "ingredients"}));
 }

@@ -1,23 +1,62 @@
-// A directory of a test's own for the simulator to work in, removed at the end whatever its
-// permissions, and the identity of a file in it: what a rewrite changes even with the same bytes.
+// Directories of a test's own under the system's temporary directory, removed at the end
+// whatever their permissions; the plain file reads, writes and listings tests make there, and
+// the identity of a file: what a rewrite changes even with the same bytes.
 #pragma once
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace bench {
 
+// The bytes of a file, or "" when it cannot be read.
+inline std::string ReadBytes(const std::filesystem::path& path) {
+    std::string text;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+        std::fclose(file);
+    }
+    return text;
+}
+
+// Replaces a file's bytes; false when it cannot be written.
+inline bool WriteBytes(const std::filesystem::path& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool whole = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && whole;
+}
+
+// Every name in a directory, sorted, so a leftover temporary file shows.
+inline std::vector<std::string> Names(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A fresh directory under /tmp. /tmp rather than $TMPDIR: a child that runs as another user
+// must be able to reach it, and /tmp is open to every user wherever the tests run from.
 struct ScratchDir {
     std::filesystem::path path;
-    ScratchDir() {
-        char pattern[] = "/tmp/coffee-fault-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
+
+    explicit ScratchDir(const std::string& prefix = "coffee-fault", mode_t mode = 0700) {
+        std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a directory " + pattern);
+        }
         path = pattern;
+        if (chmod(pattern.c_str(), mode) != 0) throw std::runtime_error("cannot chmod " + pattern);
     }
     ~ScratchDir() {
         std::error_code ignored;
@@ -27,11 +66,11 @@ struct ScratchDir {
     }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
+
     void Write(const std::string& name, const std::string& text) const {
-        std::FILE* file = std::fopen((path / name).c_str(), "wb");
-        std::fwrite(text.data(), 1, text.size(), file);
-        std::fclose(file);
+        if (!WriteBytes(path / name, text)) throw std::runtime_error("cannot write " + name);
     }
+    std::string Read(const std::string& name) const { return ReadBytes(path / name); }
 };
 
 // Device, inode, size, and modification and change times in nanoseconds; empty when missing.

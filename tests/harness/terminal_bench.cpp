@@ -1,7 +1,6 @@
 #include "terminal_bench.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -33,11 +32,13 @@ void WriteAnswer(const char* bytes, size_t length, void* user) {
 
 // In the child: a minimal shell. It starts the simulator in a process group of its own as the
 // terminal's foreground job, waits for it to end, and ends the same way, so the bench sees the
-// simulator's own exit status or signal. Returns only in the job, which then starts the program.
-void RunAsForegroundJob() {
+// simulator's own exit status or signal. Returns only in the job, which then starts the program;
+// the shell lets go of the report pipe, so only the job's start is reported.
+void RunAsForegroundJob(int report) {
     pid_t job = fork();
     if (job < 0) _exit(126);
     if (job > 0) {
+        close(report);
         int status = 0;
         while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
         }
@@ -51,6 +52,92 @@ void RunAsForegroundJob() {
     signal(SIGTTOU, SIG_IGN);
     tcsetpgrp(STDIN_FILENO, getpid());
     signal(SIGTTOU, SIG_DFL);
+}
+
+// What the child needs to become the simulator at the terminal.
+struct ChildPlan {
+    const Options& options;
+    const std::string& dir;
+    const std::string& binary;
+    int slave;
+    int pipeRead;   // standard input when it is a pipe, else -1
+    int pipeWrite;  // the bench's end of that pipe, closed in the child
+    int report;     // close-on-exec: a failure before the program starts is written here
+};
+
+// In the child: ends it with the reason a step failed, for the bench to report.
+[[noreturn]] void FailStart(int report, const std::string& step) {
+    const std::string reason = step + ": " + std::strerror(errno);
+    (void)!write(report, reason.data(), reason.size());
+    _exit(127);
+}
+
+// In the child: makes the pty its controlling terminal and its standard streams, takes the
+// unprivileged user when asked, enters the working directory, sets the environment and the
+// fake clock, and becomes the simulator. Never returns.
+[[noreturn]] void RunChild(const ChildPlan& plan) {
+    const Options& options = plan.options;
+    if (login_tty(plan.slave) != 0) FailStart(plan.report, "login_tty");
+    if (plan.pipeRead >= 0) {
+        dup2(plan.pipeRead, STDIN_FILENO);
+        close(plan.pipeRead);
+        close(plan.pipeWrite);
+    }
+    if (options.unprivileged && NeedsUserChange()) {
+        const std::string failure = BecomeUnprivileged();
+        if (!failure.empty()) {
+            errno = EPERM;
+            FailStart(plan.report, "cannot become uid " + std::to_string(kUnprivilegedId) + " (" +
+                                       failure + ")");
+        }
+    }
+    if (chdir(plan.dir.c_str()) != 0) FailStart(plan.report, "cannot enter " + plan.dir);
+    setenv("TZ", "UTC", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    setenv("TERM", "xterm", 1);
+    setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
+    setenv("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1", 1);
+    std::string preload = options.fakeClock ? FAKETIME_LIB_PATH : "";
+    for (const std::string& library : options.preload) {
+        preload += (preload.empty() ? "" : ":") + library;
+    }
+    if (preload.empty()) {
+        unsetenv("LD_PRELOAD");
+    } else {
+        setenv("LD_PRELOAD", preload.c_str(), 1);
+    }
+    unsetenv("FAKETIME");
+    unsetenv("FAKETIME_TIMESTAMP_FILE");
+    if (options.fakeClock) {
+        if (options.clockFile.empty()) {
+            const std::string start =
+                "@" + options.fakeStart + " x" + std::to_string(options.speed);
+            setenv("FAKETIME", start.c_str(), 1);
+        } else {
+            setenv("FAKETIME_TIMESTAMP_FILE", options.clockFile.c_str(), 1);
+        }
+        setenv("FAKETIME_NO_CACHE", "1", 1);
+        setenv("FAKETIME_DONT_RESET", "1", 1);
+    }
+    for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+    if (options.jobControl) RunAsForegroundJob(plan.report);
+    char* argv[] = {const_cast<char*>(plan.binary.c_str()), nullptr};
+    execv(argv[0], argv);
+    FailStart(plan.report, "cannot run " + plan.binary);
+}
+
+// Reads what the child reported before it became the simulator: "" once it has.
+std::string StartFailure(int report) {
+    std::string failure;
+    char buffer[512];
+    for (;;) {
+        const ssize_t got = read(report, buffer, sizeof buffer);
+        if (got > 0) {
+            failure.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            return failure;
+        }
+    }
 }
 
 }  // namespace
@@ -81,13 +168,19 @@ TerminalBench::TerminalBench(Options options) : options_(std::move(options)) {
         dir_ = options_.workDir;
     }
     for (const auto& [name, content] : options_.files) WriteFile(name, content);
-    if (options_.unprivileged && geteuid() == 0) {
+    if (options_.unprivileged && NeedsUserChange()) {
         std::vector<std::string> paths{dir_};
         for (const auto& entry : options_.files) paths.push_back(dir_ + "/" + entry.first);
         for (const std::string& path : paths) {
             if (lchown(path.c_str(), kUnprivilegedId, kUnprivilegedId) != 0) {
                 throw std::runtime_error("lchown failed: " + path);
             }
+        }
+        binaryCopy_ = std::make_unique<ReachableCopy>(options_.binary);
+        RequireReachable(binaryCopy_->Path(), "the binary");
+        RequireReachable(dir_, "the working directory");
+        if (!options_.clockFile.empty()) {
+            RequireReachable(options_.clockFile, "the clock file");
         }
     }
     Start();
@@ -137,64 +230,32 @@ void TerminalBench::Start() {
     winsize size{};
     size.ws_row = kRows;
     size.ws_col = kCols;
-    const std::string fakeTime = "@" + options_.fakeStart + " x" + std::to_string(options_.speed);
     int slave = -1;
-    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0)
+    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
         throw std::runtime_error("openpty failed");
+    }
     tcgetattr(slave, &initialSettings_);
+    int report[2] = {-1, -1};
+    if (pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    const std::string binary = binaryCopy_ ? binaryCopy_->Path().string() : options_.binary;
+    const ChildPlan plan{options_, dir_, binary, slave, pipeFds[0], pipeFds[1], report[1]};
     jobPid_ = -1;
     started_ = std::chrono::steady_clock::now();
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
         close(master_);
-        if (login_tty(slave) != 0) _exit(126);
-        if (options_.stdinPipe) {
-            dup2(pipeFds[0], STDIN_FILENO);
-            close(pipeFds[0]);
-            close(pipeFds[1]);
-        }
-        if (options_.unprivileged && geteuid() == 0) {
-            const gid_t group = kUnprivilegedId;
-            if (setgroups(1, &group) != 0 || setgid(kUnprivilegedId) != 0 ||
-                setuid(kUnprivilegedId) != 0) {
-                _exit(125);
-            }
-        }
-        if (chdir(dir_.c_str()) != 0) _exit(126);
-        setenv("TZ", "UTC", 1);
-        setenv("LANG", "C.UTF-8", 1);
-        setenv("TERM", "xterm", 1);
-        setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
-        setenv("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1", 1);
-        std::string preload = options_.fakeClock ? FAKETIME_LIB_PATH : "";
-        for (const std::string& library : options_.preload) {
-            preload += (preload.empty() ? "" : ":") + library;
-        }
-        if (preload.empty()) {
-            unsetenv("LD_PRELOAD");
-        } else {
-            setenv("LD_PRELOAD", preload.c_str(), 1);
-        }
-        unsetenv("FAKETIME");
-        unsetenv("FAKETIME_TIMESTAMP_FILE");
-        if (options_.fakeClock) {
-            if (options_.clockFile.empty()) {
-                setenv("FAKETIME", fakeTime.c_str(), 1);
-            } else {
-                setenv("FAKETIME_TIMESTAMP_FILE", options_.clockFile.c_str(), 1);
-            }
-            setenv("FAKETIME_NO_CACHE", "1", 1);
-            setenv("FAKETIME_DONT_RESET", "1", 1);
-        }
-        for (const auto& [name, value] : options_.environment)
-            setenv(name.c_str(), value.c_str(), 1);
-        if (options_.jobControl) RunAsForegroundJob();
-        char* argv[] = {const_cast<char*>(options_.binary.c_str()), nullptr};
-        execv(argv[0], argv);
-        _exit(127);
+        close(report[0]);
+        RunChild(plan);
     }
     close(slave);
+    close(report[1]);
+    const std::string failure = StartFailure(report[0]);
+    close(report[0]);
+    if (!failure.empty()) {
+        Reap(true);
+        throw std::runtime_error("the simulator did not start: " + failure);
+    }
     if (options_.jobControl) {
         // The job becomes the terminal's foreground group before it starts the simulator.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -225,6 +286,10 @@ void TerminalBench::SetEnvironment(const std::string& name, const std::string& v
 
 bool TerminalBench::InRawKeyMode() const {
     return master_ >= 0 && (CurrentSettings().c_lflag & (ICANON | ECHO)) == 0;
+}
+
+bool TerminalBench::WaitForRawKeyMode(double timeoutSeconds) {
+    return WaitFor([&] { return InRawKeyMode(); }, timeoutSeconds);
 }
 
 bool TerminalBench::WaitForKeyRead(double timeoutSeconds) {

@@ -9,10 +9,13 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "unprivileged.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -30,8 +33,9 @@ struct Options {
     std::string binary;                             // empty: the built coffee-sim
     std::string workDir;                            // empty: a fresh temporary directory
     // Run the simulator as an ordinary user: when the bench runs as root, the child takes
-    // uid and gid 65534 and the fresh directory and its files are given to that user, so
-    // permission bits bind the child as they would bind anyone but root.
+    // uid and gid 65534, the fresh directory and its files are given to that user, and the
+    // binary runs from a copy in a directory every user may enter, so permission bits bind
+    // the child as they would bind anyone but root, wherever the checkout lies.
     bool unprivileged = false;
     // true: a small shell in the terminal's session runs the simulator as its foreground job,
     // in a process group of its own, so Ctrl-Z stops it as at a real prompt. (Without a shell
@@ -40,13 +44,12 @@ struct Options {
     bool stdinPipe = false;  // true: standard input is a pipe that Send writes and CloseInput ends
     // Non-empty: libfaketime takes the clock from this file (a FAKETIME setting such as
     // "@2026-12-18 10:00:00 x20") in place of fakeStart and speed, and reads it again at every
-    // clock reading, so a test that rewrites the file moves the clock of the running simulator.
+    // clock reading, so a test that rewrites the file moves the clock of the running simulator
+    // (see ClockFile, which also stands the clock still between the test's moves).
     std::string clockFile;
     std::vector<std::string> preload;                // shared libraries loaded beside libfaketime
     std::map<std::string, std::string> environment;  // more variables for the simulator
 };
-
-inline constexpr unsigned kUnprivilegedId = 65534;
 
 struct Bell {
     double fakeSeconds;  // fake seconds since the start of the process that rang it
@@ -79,7 +82,9 @@ public:
     std::string Screen() const;          // all 33 rows, one per line, trailing blanks removed
     std::string Dump() const;            // the 33x50 screen framed, with row numbers and cursor
     const std::vector<Bell>& Bells() const { return bells_; }
-    double FakeNow() const;  // fake seconds since the last start, as the bench reckons
+    // Fake seconds since the last start, as the bench reckons them from the speed (with a
+    // clock file, the real seconds).
+    double FakeNow() const;
 
     // --- Driving it. ---
     void Send(std::string_view bytes);
@@ -89,6 +94,7 @@ public:
     // Whether the terminal is in raw key mode (no canonical input, no echo) right now, as the
     // simulator sets it while it waits for a single key.
     bool InRawKeyMode() const;
+    bool WaitForRawKeyMode(double timeoutSeconds = 10);  // until it is
     // Waits until the simulator sleeps waiting for a single key: keys sent then are read
     // without echo.
     bool WaitForKeyRead(double timeoutSeconds = 10);
@@ -137,6 +143,7 @@ private:
     void Reap(bool block);
 
     Options options_;
+    std::unique_ptr<ReachableCopy> binaryCopy_;  // the binary an unprivileged child runs
     std::string dir_;
     bool ownsDir_ = false;
     pid_t pid_ = -1;

@@ -6,18 +6,18 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "scratch_dir.h"
 #include "state/file_replace.h"
+#include "unprivileged.h"
 
 namespace {
 
@@ -27,41 +27,21 @@ namespace fs = std::filesystem;
 class FileReplace : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/coffee-unit-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        char pattern2[] = "/tmp/coffee-outside-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern2), nullptr);
-        outside_ = pattern2;
         previous_ = fs::current_path();
-        fs::current_path(dir_);
+        fs::current_path(dir_.path);
     }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
-        fs::remove_all(outside_);
-    }
+    void TearDown() override { fs::current_path(previous_); }
 
-    static std::string Read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string Read(const fs::path& path) { return bench::ReadBytes(path); }
     static void Write(const fs::path& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        ASSERT_TRUE(bench::WriteBytes(path, text)) << path;
     }
     // Every name in the working directory, so a leftover temporary file shows.
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Names() const { return bench::Names(dir_.path); }
 
-    fs::path dir_, outside_, previous_;
+    bench::ScratchDir dir_{"coffee-unit"};
+    bench::ScratchDir outside_{"coffee-outside"};
+    fs::path previous_;
 };
 
 TEST_F(FileReplace, NewFileHoldsExactlyTheBytesWithTheUmasksPermissions) {
@@ -209,10 +189,10 @@ TEST_F(FileReplace, ReadAtMostStopsAtTheLimit) {
 }
 
 TEST_F(FileReplace, ALinkIsReplacedAndWhatItPointsAtIsNotTouched) {
-    const fs::path target = outside_ / "precious.txt";
+    const fs::path target = outside_.path / "precious.txt";
     Write(target, "precious");
     fs::create_symlink(target, "A.txt");
-    const fs::path missing = outside_ / "not-there.txt";
+    const fs::path missing = outside_.path / "not-there.txt";
     fs::create_symlink(missing, "B.txt");
 
     // A link to a file that holds the very bytes is replaced all the same.
@@ -237,7 +217,7 @@ TEST_F(FileReplace, ALeftoverTemporaryFileIsRemovedAndNeverWrittenThrough) {
     const std::vector<std::string> clean = Names();
     ASSERT_EQ(clean, std::vector<std::string>{"A.txt"});
 
-    const fs::path target = outside_ / "precious.txt";
+    const fs::path target = outside_.path / "precious.txt";
     Write(target, "precious");
     const std::string leftover = TemporaryFileName("A.txt");
     for (int kind = 0; kind < 2; ++kind) {
@@ -305,12 +285,19 @@ TEST_F(FileReplace, ARenameThatFailsStopsTheRestOfTheGroup) {
 }
 
 TEST_F(FileReplace, AReadOnlyDirectoryLeavesTheOldFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
     Write("A.txt", "1 1 1");
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-    const FileImage image{"A.txt", "2 2 2"};
-    EXPECT_FALSE(ReplaceFiles({&image, 1}));
-    fs::permissions(dir_, fs::perms::owner_all);
+    fs::permissions(dir_.path, fs::perms::owner_read | fs::perms::owner_exec |
+                                   fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+    // Root writes into read-only directories regardless: under root an ordinary user tries.
+    const bench::ChildResult child = bench::RunUnprivileged([] {
+        const FileImage image{"A.txt", "2 2 2"};
+        return ReplaceFiles({&image, 1}) ? 1 : 0;
+    });
+    fs::permissions(dir_.path, fs::perms::owner_all);
+    ASSERT_EQ(child.failure, "");
+    ASSERT_TRUE(WIFEXITED(child.status)) << "wait status " << child.status;
+    EXPECT_EQ(WEXITSTATUS(child.status), 0) << "the replacement reported success";
     EXPECT_EQ(Read("A.txt"), "1 1 1");
     EXPECT_EQ(Names(), std::vector<std::string>{"A.txt"});
 }
