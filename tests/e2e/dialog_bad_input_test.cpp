@@ -5,6 +5,7 @@
 
 #include "bench_test.h"
 #include "dialog_steps.h"
+#include "state/state_files.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ TEST_F(DialogBadInputTest, TheProgramGoesOnAndTheScreenKeepsItsRows) {
     for (const BadInputCase& c : cases) {
         SCOPED_TRACE(c.name);
         Options options;
-        options.files["IngredientSensingData.txt"] = "400 0 0";
+        options.files[kIngredientFile] = "400 0 0";
         options.stdinPipe = c.stdinPipe;
         auto& b = Launch(options);
         OutputLog log(b);
@@ -198,7 +199,7 @@ TEST_F(DialogBadInputTest, TheProgramGoesOnAndTheScreenKeepsItsRows) {
             expected.replace(expected.find(temp), temp.size(), ReservedTemperatureRow("온"));
         }
         EXPECT_EQ(RowsOutsideDialog(b), expected);
-        EXPECT_EQ(b.ReadFile("ButtonDetectionData.txt").substr(0, 13), "0 0 200 -1 -1");
+        EXPECT_EQ(b.ReadFile(kButtonFile).substr(0, 13), "0 0 200 -1 -1");
     }
 }
 

@@ -2,6 +2,7 @@
 // a cleaning is reserved for 10:00 with enough water for it.
 #include "bench_test.h"
 #include "dialog_steps.h"
+#include "state/state_files.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ class DialogReservationFiresTest : public BenchTest {};
 
 TEST_F(DialogReservationFiresTest, CleaningReservedForTheNextMinuteRunsAtThatMinute) {
     Options options;
-    options.files["IngredientSensingData.txt"] = "1000 0 0";
+    options.files[kIngredientFile] = "1000 0 0";
     options.speed = 2;  // leaves the dialog time to finish before 10:00
     auto& b = Launch(options);
     WaitForFirstPanel(b);

@@ -2,10 +2,9 @@
 // not commands leave the screen as it was, and a signal that ends or stops the simulator gives
 // the terminal back the settings it had.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
-
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,23 +15,17 @@
 #include <vector>
 
 #include "bench_test.h"
+#include "frame_log.h"
+#include "terminal_settings.h"
 
 namespace {
 
 using bench::BenchTest;
+using bench::Occurrences;
+using bench::SecondsOfDay;
 using bench::TerminalBench;
 
 constexpr int kTimeRow = 16;
-
-bool SameSettings(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-// The simulator sits in its wait for a key: the terminal is in raw key mode.
-bool WaitForRawKeyMode(TerminalBench& b) {
-    return b.WaitFor([&] { return (b.CurrentSettings().c_lflag & (ICANON | ECHO)) == 0; });
-}
 
 // The screen with the clock row left out, which changes at every tick.
 std::string ScreenWithoutClock(const TerminalBench& b) {
@@ -46,24 +39,25 @@ std::string ScreenWithoutClock(const TerminalBench& b) {
 
 // Seconds of the day of every "현재 시간 HH:MM:SS" the simulator wrote, in order.
 std::vector<int> TickSeconds(const std::string& output) {
-    static const std::regex kClock("현재 시간 ([0-9]{2}):([0-9]{2}):([0-9]{2})");
+    static const std::regex kClock("현재 시간 ([0-9]{2}:[0-9]{2}:[0-9]{2})");
     std::vector<int> seconds;
     for (auto it = std::sregex_iterator(output.begin(), output.end(), kClock);
          it != std::sregex_iterator(); ++it) {
-        const auto& m = *it;
-        seconds.push_back(std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]));
+        seconds.push_back(SecondsOfDay((*it)[1].str()));
     }
     return seconds;
 }
 
-// Home repaints ("\b-\b") written, one per pass of the loop: an idle loop makes a few per tick.
-std::size_t Repaints(const std::string& output) {
-    std::size_t count = 0;
-    for (std::size_t at = output.find("\b-\b"); at != std::string::npos;
-         at = output.find("\b-\b", at + 3))
-        ++count;
-    return count;
+// No second skipped, none repeated.
+void ExpectOneSecondApart(const std::vector<int>& seconds) {
+    for (std::size_t i = 1; i < seconds.size(); ++i) {
+        EXPECT_EQ(seconds[i] - seconds[i - 1], 1)
+            << "tick " << i << " of " << testing::PrintToString(seconds);
+    }
 }
+
+// Home repaints ("\b-\b") written, one per pass of the loop: an idle loop makes a few per tick.
+std::size_t Repaints(const std::string& output) { return Occurrences(output, "\b-\b"); }
 
 // A launcher script that starts the simulator with standard input already at its end.
 class EndedInputLauncher {
@@ -97,11 +91,8 @@ TEST_F(LoopTest, TicksComeOncePerSecondOfTheClockNoneSkippedNoneRepeated) {
     b.OnOutput([&](std::string_view chunk) { output += chunk; });
     ASSERT_TRUE(b.WaitFor([&] { return TickSeconds(output).size() >= 8; }, 30));
     const std::vector<int> seconds = TickSeconds(output);
-    EXPECT_EQ(seconds.front(), 9 * 3600 + 59 * 60 + 50);  // the first tick shows the start second
-    for (std::size_t i = 1; i < seconds.size(); ++i) {
-        EXPECT_EQ(seconds[i] - seconds[i - 1], 1)
-            << "tick " << i << " of " << testing::PrintToString(seconds);
-    }
+    EXPECT_EQ(seconds.front(), SecondsOfDay("09:59:50"));  // the first tick shows the start second
+    ExpectOneSecondApart(seconds);
     EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
 }
 
@@ -124,28 +115,46 @@ TEST_F(LoopTest, AtTheEndOfInputTicksGoOnOncePerSecondWithoutSpinning) {
     b.OnOutput([&](std::string_view chunk) { output += chunk; });
     ASSERT_TRUE(b.WaitFor([&] { return TickSeconds(output).size() >= 8; }, 30));
     const std::vector<int> seconds = TickSeconds(output);
-    for (std::size_t i = 1; i < seconds.size(); ++i) {
-        EXPECT_EQ(seconds[i] - seconds[i - 1], 1)
-            << "tick " << i << " of " << testing::PrintToString(seconds);
-    }
+    ExpectOneSecondApart(seconds);
     EXPECT_LE(Repaints(output), 3 * seconds.size() + 5);
     EXPECT_TRUE(b.Running());
 }
 
-TEST_F(LoopTest, KeysThatAreNoCommandLeaveTheScreenAsItWas) {
-    const char* const keys[] = {"x", "z", "A", "7", "0", " ", "\r", "\033[A", "\033[D", "\t"};
+// A key that is no command, as the terminal sends it.
+struct NoCommandKey {
+    const char* name;
+    const char* bytes;
+};
+
+const NoCommandKey kNoCommandKeys[] = {
+    {"x", "x"},
+    {"z", "z"},
+    {"upper case A", "A"},
+    {"digit 7", "7"},
+    {"digit 0", "0"},
+    {"space", " "},
+    {"return", "\r"},
+    {"arrow up", "\033[A"},
+    {"arrow left", "\033[D"},
+    {"tab", "\t"},
+};
+
+class NoCommandKeyTest : public BenchTest, public ::testing::WithParamInterface<NoCommandKey> {};
+
+TEST_P(NoCommandKeyTest, LeavesTheScreenAsItWas) {
     auto& b = Launch();
     ASSERT_TRUE(b.WaitForTicks(2));
     const std::string before = ScreenWithoutClock(b);
-    for (const char* key : keys) {
-        ASSERT_TRUE(WaitForRawKeyMode(b));
-        b.Send(key);
-        ASSERT_TRUE(b.WaitForTicks(2)) << "after key " << testing::PrintToString(key);
-        EXPECT_EQ(ScreenWithoutClock(b), before) << "after key " << testing::PrintToString(key);
-        EXPECT_EQ(b.Cursor(), std::make_pair(1, 1)) << "after key " << testing::PrintToString(key);
-    }
+    ASSERT_TRUE(b.WaitForRawKeyMode());
+    b.Send(GetParam().bytes);
+    ASSERT_TRUE(b.WaitForTicks(2));
+    EXPECT_EQ(ScreenWithoutClock(b), before);
+    EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
     ASSERT_TRUE(b.Running());
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, NoCommandKeyTest, ::testing::ValuesIn(kNoCommandKeys),
+                         bench::RowName());
 
 // A signal that ends the simulator while it waits for a key: the terminal keeps the settings
 // it had before the start.
@@ -155,36 +164,41 @@ struct EndingSignal {
     const char* typed;  // the key that sends it, or nullptr to send it with kill
 };
 
-TEST_F(LoopTest, ASignalThatEndsItLeavesTheTerminalSettingsAsTheyWere) {
-    const EndingSignal cases[] = {
-        {"Ctrl-C", SIGINT, "\x03"},
-        {"Ctrl-\\", SIGQUIT, "\x1c"},
-        {"SIGTERM", SIGTERM, nullptr},
-        {"SIGHUP", SIGHUP, nullptr},
-    };
-    for (const EndingSignal& c : cases) {
-        auto& b = Launch();
-        ASSERT_TRUE(b.WaitForTicks(1)) << c.name;
-        ASSERT_TRUE(WaitForRawKeyMode(b)) << c.name;
-        if (c.typed != nullptr) {
-            b.Send(c.typed);
-        } else {
-            b.Kill(c.sig);
-        }
-        auto status = b.WaitForExit();
-        ASSERT_TRUE(status.has_value()) << c.name;
-        EXPECT_TRUE(WIFSIGNALED(*status)) << c.name;
-        EXPECT_EQ(WIFSIGNALED(*status) ? WTERMSIG(*status) : 0, c.sig) << c.name;
-        EXPECT_TRUE(SameSettings(b.CurrentSettings(), b.InitialSettings())) << c.name;
+const EndingSignal kEndingSignals[] = {
+    {"Ctrl-C", SIGINT, "\x03"},
+    {"Ctrl-Backslash", SIGQUIT, "\x1c"},
+    {"SIGTERM", SIGTERM, nullptr},
+    {"SIGHUP", SIGHUP, nullptr},
+};
+
+class EndingSignalTest : public BenchTest, public ::testing::WithParamInterface<EndingSignal> {};
+
+TEST_P(EndingSignalTest, LeavesTheTerminalSettingsAsTheyWere) {
+    const EndingSignal& c = GetParam();
+    auto& b = Launch();
+    ASSERT_TRUE(b.WaitForTicks(1));
+    ASSERT_TRUE(b.WaitForRawKeyMode());
+    if (c.typed != nullptr) {
+        b.Send(c.typed);
+    } else {
+        b.Kill(c.sig);
     }
+    auto status = b.WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status));
+    EXPECT_EQ(WIFSIGNALED(*status) ? WTERMSIG(*status) : 0, c.sig);
+    EXPECT_TRUE(SameSettings(b.CurrentSettings(), b.InitialSettings()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::ValuesIn(kEndingSignals),
+                         bench::RowName());
 
 TEST_F(LoopTest, CtrlZStopsItWithTheTerminalGivenBackAndAfterContinuingTicksGoOn) {
     bench::Options options;
     options.jobControl = true;
     auto& b = Launch(options);
     ASSERT_TRUE(b.WaitForTicks(1));
-    ASSERT_TRUE(WaitForRawKeyMode(b));
+    ASSERT_TRUE(b.WaitForRawKeyMode());
     b.Send("\x1a");
     ASSERT_TRUE(b.WaitFor([&] { return b.ProgramState() == 'T'; }));
     EXPECT_TRUE(SameSettings(b.CurrentSettings(), b.InitialSettings()));

@@ -1,6 +1,7 @@
 // The reservation dialog: the fields each path writes and the panel's first redraw after it.
 #include "bench_test.h"
 #include "dialog_steps.h"
+#include "state/state_files.h"
 
 namespace {
 
@@ -31,12 +32,12 @@ TEST_F(ReservationDialogTest, ExtractionReservationShowsTimeStrengthAndTemperatu
     EXPECT_EQ(b.Row(26), ReservedStrengthRow("200ml"));
     ExpectDialogClosed(b);
     ASSERT_TRUE(b.WaitForTicks(1));
-    EXPECT_EQ(b.ReadFile("ButtonDetectionData.txt"), "0 0 200 -1 -1 7 5 0 200");
+    EXPECT_EQ(b.ReadFile(kButtonFile), "0 0 200 -1 -1 7 5 0 200");
 }
 
 TEST_F(ReservationDialogTest, CleaningReservationLeavesTheReservedSettings) {
     Options options;
-    options.files["ButtonDetectionData.txt"] = "0 0 200 -1 -1 8 30 1 300\n";
+    options.files[kButtonFile] = "0 0 200 -1 -1 8 30 1 300\n";
     auto& b = Launch(options);
     WaitForFirstPanel(b);
     ASSERT_TRUE(b.WaitForRow(26, ReservedStrengthRow("300ml")));

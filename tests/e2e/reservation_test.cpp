@@ -4,6 +4,7 @@
 
 #include "bench_test.h"
 #include "frame_log.h"
+#include "state/state_files.h"
 
 namespace {
 
@@ -11,15 +12,12 @@ using bench::BenchTest;
 using bench::Frame;
 using bench::FrameLog;
 
-bool Shows(const Frame& f, const char* word) { return f.Value(17) == word; }
-
 class ReservationTest : public BenchTest {};
 
 TEST_F(ReservationTest, ACleaningAtTenFiresAtTheTickOfTenOClockAndOnceInThatMinute) {
     bench::Options options;
     options.speed = 10;
-    options.files = {{"ButtonDetectionData.txt", "0 0 200 10 0 -1 -1 -1 -1"},
-                     {"IngredientSensingData.txt", "1000 100 0"}};
+    options.files = {{kButtonFile, "0 0 200 10 0 -1 -1 -1 -1"}, {kIngredientFile, "1000 100 0"}};
     auto& b = Launch(options);
     FrameLog log(b);
     const long first = log.WaitForFrame(0, [](const Frame& f) { return Shows(f, "청소중"); });
@@ -48,15 +46,14 @@ TEST_F(ReservationTest, ACleaningAtTenFiresAtTheTickOfTenOClockAndOnceInThatMinu
         EXPECT_TRUE(Shows(log[i], "대기중")) << log[i].Time();
         EXPECT_EQ(log[i].Value(20), "500/1000ml") << log[i].Time();
     }
-    EXPECT_EQ(b.ReadFile("ButtonDetectionData.txt"), "0 0 200 10 0 -1 -1 -1 -1");
+    EXPECT_EQ(b.ReadFile(kButtonFile), "0 0 200 10 0 -1 -1 -1 -1");
     EXPECT_TRUE(b.Bells().empty());
 }
 
 TEST_F(ReservationTest, ARefusedReservationWarnsAtEveryTickOfItsMinute) {
     bench::Options options;
     options.fakeStart = "2026-12-18 10:00:40";
-    options.files = {{"ButtonDetectionData.txt", "0 0 200 10 0 -1 -1 -1 -1"},
-                     {"IngredientSensingData.txt", "499 100 0"}};
+    options.files = {{kButtonFile, "0 0 200 10 0 -1 -1 -1 -1"}, {kIngredientFile, "499 100 0"}};
     auto& b = Launch(options);
     FrameLog log(b);
     const long after = log.WaitForFrame(0, [](const Frame& f) { return f.Time() >= "10:01:02"; });

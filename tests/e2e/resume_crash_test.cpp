@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bench_test.h"
+#include "state/state_files.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class ResumeCrashTest : public bench::BenchTest, public ::testing::WithParamInte
 
 bool Waiting(bench::TerminalBench& b) {
     return b.Row(17) == "            현재 상태 대기중" &&
-           b.ReadFile("BackUpData.txt").rfind("0 0 0 0 0 ", 0) == 0;
+           b.ReadFile(kBackUpFile).rfind("0 0 0 0 0 ", 0) == 0;
 }
 
 TEST_P(ResumeCrashTest, KilledRunsResumeAndDrawExactlyTheirTotal) {
@@ -42,8 +43,7 @@ TEST_P(ResumeCrashTest, KilledRunsResumeAndDrawExactlyTheirTotal) {
     for (int run = 0; run < kRuns; ++run) {
         bench::Options options;
         options.speed = 40;
-        options.files = {{"ButtonDetectionData.txt", kind.buttonFile},
-                         {"IngredientSensingData.txt", kind.ingredientFile}};
+        options.files = {{kButtonFile, kind.buttonFile}, {kIngredientFile, kind.ingredientFile}};
         auto& b = Launch(options);
         ASSERT_TRUE(b.WaitForRow(17, "            현재 상태 대기중"))
             << kind.name << " run " << run;
@@ -61,9 +61,9 @@ TEST_P(ResumeCrashTest, KilledRunsResumeAndDrawExactlyTheirTotal) {
         }
         ASSERT_TRUE(b.WaitFor([&] { return Waiting(b); }, 20))
             << kind.name << " run " << run << " after " << killsThisRun << " kills (seed " << seed
-            << ")\nfiles: " << b.ReadFile("ButtonDetectionData.txt") << " / "
-            << b.ReadFile("IngredientSensingData.txt") << " / " << b.ReadFile("BackUpData.txt");
-        EXPECT_EQ(b.ReadFile("IngredientSensingData.txt"), kind.levelsAfter)
+            << ")\nfiles: " << b.ReadFile(kButtonFile) << " / " << b.ReadFile(kIngredientFile)
+            << " / " << b.ReadFile(kBackUpFile);
+        EXPECT_EQ(b.ReadFile(kIngredientFile), kind.levelsAfter)
             << kind.name << " run " << run << " (seed " << seed << ")";
 
         // The machine takes keys again.

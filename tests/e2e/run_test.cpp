@@ -7,6 +7,7 @@
 
 #include "bench_test.h"
 #include "frame_log.h"
+#include "state/state_files.h"
 
 namespace {
 
@@ -16,13 +17,11 @@ using bench::FrameLog;
 
 constexpr const char* kSpentGrounds = "남은 커피가루를 제거하세요";
 
-bool Shows(const Frame& f, const char* word) { return f.Value(17) == word; }
-
 class RunTest : public BenchTest {};
 
 TEST_F(RunTest, HotTwoHundredWalksThroughItsPhasesInTwentyThreeTicks) {
     bench::Options options;
-    options.files = {{"IngredientSensingData.txt", "1000 100 0"}};
+    options.files = {{kIngredientFile, "1000 100 0"}};
     auto& b = Launch(options);
     FrameLog log(b);
     ASSERT_TRUE(log.WaitForSize(1));
@@ -33,8 +32,8 @@ TEST_F(RunTest, HotTwoHundredWalksThroughItsPhasesInTwentyThreeTicks) {
     const long first = log.WaitForFrame(0, [](const Frame& f) { return Shows(f, "가열중"); });
     ASSERT_GE(first, 1);
     // Heating ticks write nothing: the files still hold what the tick before the run saved.
-    const std::string ingredientsWhileHeating = b.ReadFile("IngredientSensingData.txt");
-    const std::string progressWhileHeating = b.ReadFile("BackUpData.txt");
+    const std::string ingredientsWhileHeating = b.ReadFile(kIngredientFile);
+    const std::string progressWhileHeating = b.ReadFile(kBackUpFile);
     // Read well before the tenth tick, which saves again.
     const bool stillHeating = log.Size() <= static_cast<std::size_t>(first) + 6;
     if (stillHeating) {
@@ -70,8 +69,8 @@ TEST_F(RunTest, HotTwoHundredWalksThroughItsPhasesInTwentyThreeTicks) {
         EXPECT_EQ(f.Value(23), want.spent);
         EXPECT_EQ(f.rows[31], "");
     }
-    EXPECT_EQ(b.ReadFile("IngredientSensingData.txt"), "800 90 2");
-    EXPECT_EQ(b.ReadFile("BackUpData.txt"), "0 0 0 0 0 1000 100");
+    EXPECT_EQ(b.ReadFile(kIngredientFile), "800 90 2");
+    EXPECT_EQ(b.ReadFile(kBackUpFile), "0 0 0 0 0 1000 100");
     EXPECT_TRUE(b.Bells().empty());
 
     // Spent grounds refuse every request until D empties the basket.
@@ -97,7 +96,7 @@ TEST_F(RunTest, HotTwoHundredWalksThroughItsPhasesInTwentyThreeTicks) {
 TEST_F(RunTest, EveryKeyIsDiscardedDuringARun) {
     bench::Options options;
     options.speed = 5;  // a run long enough in real time for the keys to arrive within it
-    options.files = {{"IngredientSensingData.txt", "1000 100 0"}};
+    options.files = {{kIngredientFile, "1000 100 0"}};
     auto& b = Launch(options);
     FrameLog log(b);
     ASSERT_TRUE(log.WaitForSize(1));
@@ -135,8 +134,7 @@ TEST_F(RunTest, EveryKeyIsDiscardedDuringARun) {
 // and every value from column 23 on the screen.
 TEST_F(RunTest, StatusLabelsEndInColumnTwentyOneAndValuesStartInTwentyThree) {
     bench::Options options;
-    options.files = {{"ButtonDetectionData.txt", "0 1 300 7 5 23 59 0 100"},
-                     {"IngredientSensingData.txt", "1000 100 1"}};
+    options.files = {{kButtonFile, "0 1 300 7 5 23 59 0 100"}, {kIngredientFile, "1000 100 1"}};
     auto& b = Launch(options);
     ASSERT_TRUE(b.WaitForRowContaining(20, "1000/1000ml"));
     const char* const lastSyllable[] = {"간", "태", "도", "도", "량", "량",

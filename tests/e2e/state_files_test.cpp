@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_test.h"
+#include "frame_log.h"
 #include "state/state_files.h"
 
 namespace {
@@ -45,12 +46,8 @@ std::string Describe(const Snapshot& s) {
 
 // Seconds of the tick time on the panel's clock row since the bench's start time 09:59:50.
 int PanelSecond(const TerminalBench& b) {
-    const std::string row = b.Row(16);
-    if (row.size() < 8) return -1;
-    const std::string t = row.substr(row.size() - 8);
-    const int h = std::stoi(t.substr(0, 2)), m = std::stoi(t.substr(3, 2)),
-              s = std::stoi(t.substr(6, 2));
-    return (h * 3600 + m * 60 + s) - (9 * 3600 + 59 * 60 + 50);
+    const int shown = bench::SecondsOfDay(bench::RowValue(b.Row(bench::kClockRow)));
+    return shown < 0 ? -1 : shown - bench::SecondsOfDay("09:59:50");
 }
 
 // True while the tick after the one the panel shows cannot have begun. A tick showing time

@@ -2,6 +2,7 @@
 // panel's first redraw after the dialog showing the change.
 #include "bench_test.h"
 #include "dialog_steps.h"
+#include "state/state_files.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ class SupplyTest : public BenchTest {};
 
 Options WithIngredients(const char* levels) {
     Options options;
-    options.files["IngredientSensingData.txt"] = levels;
+    options.files[kIngredientFile] = levels;
     return options;
 }
 

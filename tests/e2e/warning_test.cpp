@@ -4,24 +4,20 @@
 
 #include "bench_test.h"
 #include "frame_log.h"
+#include "state/state_files.h"
 
 namespace {
 
 using bench::BenchTest;
 using bench::Frame;
 using bench::FrameLog;
+using bench::SecondsOfDay;
 
 constexpr const char* kTop = "----------------WARNING DISPLAY----------------";
 constexpr const char* kBottom = "-----------------------------------------------";
 constexpr const char* kWater = "물이 부족하니 물을 보충하세요";
 constexpr const char* kBeans = "원두가 부족하니 원두 혹은 커피가루를 보충하세요";
 constexpr const char* kGrounds = "남은 커피가루를 제거하세요";
-
-// Seconds since midnight of a "hh:mm:ss" tick time.
-int Seconds(const std::string& time) {
-    return std::stoi(time.substr(0, 2)) * 3600 + std::stoi(time.substr(3, 2)) * 60 +
-           std::stoi(time.substr(6, 2));
-}
 
 class WarningTest : public BenchTest {
 protected:
@@ -63,7 +59,7 @@ TEST_F(WarningTest, WaterShowsForExactlyOneTickWithOneBell) {
 TEST_F(WarningTest, BeansRingThreeBellsASecondApartAndPutTheNextTickOffThreeSeconds) {
     bench::Options options;
     options.speed = 2;  // bells half a real second apart, and a steady one-second rhythm
-    options.files = {{"IngredientSensingData.txt", "1000 5 0"}};
+    options.files = {{kIngredientFile, "1000 5 0"}};
     auto& b = Launch(options);
     FrameLog log(b);
     const long at = Refuse(b, log, kBeans);
@@ -76,7 +72,7 @@ TEST_F(WarningTest, BeansRingThreeBellsASecondApartAndPutTheNextTickOffThreeSeco
         EXPECT_GT(gap, 0.6) << k;
         EXPECT_LT(gap, 1.6) << k;
     }
-    EXPECT_EQ(Seconds(log[i + 1].Time()) - Seconds(log[i].Time()), 3)
+    EXPECT_EQ(SecondsOfDay(log[i + 1].Time()) - SecondsOfDay(log[i].Time()), 3)
         << log[i].Time() << " then " << log[i + 1].Time();
     EXPECT_EQ(log[i + 1].rows[31], "");
 }
@@ -84,7 +80,7 @@ TEST_F(WarningTest, BeansRingThreeBellsASecondApartAndPutTheNextTickOffThreeSeco
 TEST_F(WarningTest, SpentGroundsRingTwoBellsHalfASecondApart) {
     bench::Options options;
     options.speed = 2;
-    options.files = {{"IngredientSensingData.txt", "1000 100 2"}};
+    options.files = {{kIngredientFile, "1000 100 2"}};
     auto& b = Launch(options);
     FrameLog log(b);
     const long at = Refuse(b, log, kGrounds);

@@ -1,12 +1,16 @@
 // A test fixture for end-to-end tests: every bench it starts prints its 33x50 screen when the
-// test fails, so the fault is visible at once.
+// test fails, so the fault is visible at once; and the names of table-driven instances.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "terminal_bench.h"
 
@@ -46,5 +50,24 @@ inline bool WithinTicks(TerminalBench& b, int ticks, const std::function<bool()>
     });
     return holds;
 }
+
+// Names each instance of a TEST_P after the `name` of its row, in CamelCase as test names
+// must be: "end of input at the amount" becomes EndOfInputAtTheAmount.
+struct RowName {
+    template <typename Info>
+    std::string operator()(const Info& info) const {
+        std::string name;
+        bool wordStart = true;
+        for (const char c : std::string_view(info.param.name)) {
+            if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
+                wordStart = true;
+                continue;
+            }
+            name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+            wordStart = false;
+        }
+        return name;
+    }
+};
 
 }  // namespace bench

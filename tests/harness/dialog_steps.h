@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "frame_log.h"
 #include "terminal_bench.h"
 
 namespace bench {
@@ -80,13 +81,7 @@ public:
     explicit OutputLog(TerminalBench& b) {
         b.OnOutput([this](std::string_view bytes) { text_.append(bytes); });
     }
-    int Count(std::string_view needle) const {
-        int count = 0;
-        for (std::size_t at = text_.find(needle); at != std::string::npos;
-             at = text_.find(needle, at + 1))
-            ++count;
-        return count;
-    }
+    int Count(std::string_view needle) const { return Occurrences(text_, needle); }
 
 private:
     std::string text_;

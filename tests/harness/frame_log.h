@@ -1,14 +1,52 @@
 // A log of every status panel the simulator draws, one frame a tick, taken the moment the screen
-// has the whole panel, so tick-by-tick checks miss no tick however the output is read.
+// has the whole panel, so tick-by-tick checks miss no tick however the output is read; and the
+// readings of the panel's rows and of the output that tests share.
 #pragma once
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "terminal_bench.h"
 
 namespace bench {
+
+inline constexpr int kClockRow = 16;
+inline constexpr int kStateRow = 17;
+
+// Seconds since midnight of a "hh:mm:ss" time as the panel shows it; -1 when it is not one.
+inline int SecondsOfDay(std::string_view time) {
+    const auto digit = [&](std::size_t at) { return time[at] - '0'; };
+    if (time.size() != 8 || time[2] != ':' || time[5] != ':') return -1;
+    for (std::size_t at : {0, 1, 3, 4, 6, 7}) {
+        if (time[at] < '0' || time[at] > '9') return -1;
+    }
+    return (digit(0) * 10 + digit(1)) * 3600 + (digit(3) * 10 + digit(4)) * 60 + digit(6) * 10 +
+           digit(7);
+}
+
+// How many times `needle` occurs in `text`, counted without overlaps.
+inline int Occurrences(std::string_view text, std::string_view needle) {
+    int count = 0;
+    for (std::size_t at = text.find(needle); at != std::string_view::npos;
+         at = text.find(needle, at + needle.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// The value of a status row's text, after its label and the space that follows it. No value
+// of the panel holds a space, so the value is what follows the row's last space.
+inline std::string RowValue(const std::string& text) {
+    const std::size_t last = text.rfind(' ');
+    return last == std::string::npos ? text : text.substr(last + 1);
+}
+
+// Whether the state row of the screen shows the given state word.
+inline bool Shows(const TerminalBench& b, const char* word) {
+    return RowValue(b.Row(kStateRow)) == word;
+}
 
 struct Frame {
     std::array<std::string, kRows + 1> rows;  // rows[1] to rows[33], trailing blanks removed
@@ -16,17 +54,13 @@ struct Frame {
     std::size_t bells = 0;                    // bells rung before this frame was complete
 
     // The value of a status row, after its label and the space that follows it.
-    std::string Value(int row) const;
-    // The tick time shown on row 16, "hh:mm:ss".
-    std::string Time() const { return Value(16); }
+    std::string Value(int row) const { return RowValue(rows[static_cast<std::size_t>(row)]); }
+    // The tick time shown on the clock row, "hh:mm:ss".
+    std::string Time() const { return Value(kClockRow); }
 };
 
-// No value of the panel holds a space, so the value is what follows the row's last space.
-inline std::string Frame::Value(int row) const {
-    const std::string& text = rows[static_cast<std::size_t>(row)];
-    const std::size_t last = text.rfind(' ');
-    return last == std::string::npos ? text : text.substr(last + 1);
-}
+// Whether the frame's state row shows the given state word.
+inline bool Shows(const Frame& f, const char* word) { return f.Value(kStateRow) == word; }
 
 class FrameLog {
 public:

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench_test.h"
+#include "state/state_files.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST_F(InstalledBinaryTest, ShowsTheMenuAndTheFirstStatusPanelAndQuits) {
     EXPECT_EQ(b.Row(15), "----------STATUS DISPLAY---------");
     EXPECT_EQ(b.Row(17), "            현재 상태 대기중");
     EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
-    EXPECT_EQ(b.ReadFile("ButtonDetectionData.txt"), "0 0 200 -1 -1 -1 -1 -1 -1");
+    EXPECT_EQ(b.ReadFile(kButtonFile), "0 0 200 -1 -1 -1 -1 -1 -1");
 
     b.Send("q");
     auto status = b.WaitForExit();

@@ -8,16 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "frame_log.h"
+#include "state/state_files.h"
 #include "svg_screen.h"
 #include "terminal_bench.h"
 
 namespace {
 
-constexpr int kStateRow = 17;
-
-bool Shows(const bench::TerminalBench& b, const char* word) {
-    return b.Row(kStateRow).find(word) != std::string::npos;
-}
+using bench::kStateRow;
+using bench::Shows;
 
 bool Writes(const std::string& path, const bench::TerminalBench& b) {
     std::vector<std::vector<bench::Cell>> rows;
@@ -43,7 +42,7 @@ int main(int argc, char** argv) {
     bench::Options options;
     options.fakeStart = "2026-12-18 07:29:50";
     options.speed = 10;
-    options.files["IngredientSensingData.txt"] = "1000 100 0";
+    options.files[kIngredientFile] = "1000 100 0";
     bench::TerminalBench b(options);
 
     bool reached = false;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "console/keyboard.h"
+#include "terminal_settings.h"
 
 namespace {
 
@@ -24,11 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-bool SameSettings(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 // Puts a pipe or a pseudo-terminal on descriptor 0 for one test and gives the real standard
