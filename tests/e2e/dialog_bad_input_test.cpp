@@ -1,7 +1,7 @@
 // Input no dialog asked for: letters, empty lines, a very long line, control bytes and the
 // end of input at every wait. The program goes on, the screen keeps its rows, and no level
 // changes that should not.
-#include <functional>
+#include <string>
 
 #include "bench_test.h"
 #include "dialog_steps.h"
@@ -11,14 +11,16 @@ namespace {
 
 using namespace bench;
 
-class DialogBadInputTest : public BenchTest {};
-
-struct BadInputCase {
-    const char* name;
+struct BadInputCase : NamedRow {
     bool stdinPipe;
-    std::function<void(TerminalBench&, OutputLog&)> drive;
-    int water = 400;  // the level the panel shows afterwards
+    void (*drive)(TerminalBench&, OutputLog&);
+    // What the panel shows afterwards: the water level and the reserved strength and temperature.
+    int water = 400;
+    const char* reservedStrength = "--";
+    const char* reservedTemperature = "--";
 };
+
+class DialogBadInputTest : public BenchTest, public ::testing::WithParamInterface<BadInputCase> {};
 
 // Types a line the supply dialog must refuse and waits until the refusal has been written.
 void TypeRefusedLine(TerminalBench& b, OutputLog& log, const std::string& text) {
@@ -41,166 +43,182 @@ void PipeLine(TerminalBench& b, const std::string& line) {
     b.EchoAsTerminal(line + "\n");
 }
 
+// Puts `to` in place of the row `from` in a screen's text.
+void ReplaceRow(std::string& screen, const std::string& from, const std::string& to) {
+    screen.replace(screen.find(from), from.size(), to);
+}
+
 const std::string kLongLine(100, 'x');
 const std::string kControlBytes = "\x01\x02\x05\x06\x0b\x0e\x10\x1b";
 
-TEST_F(DialogBadInputTest, TheProgramGoesOnAndTheScreenKeepsItsRows) {
-    const BadInputCase cases[] = {
-        {"letters at the amount", false,
-         [](TerminalBench& b, OutputLog& log) {
-             OpenWaterEntry(b);
-             TypeRefusedLine(b, log, "abc");
-             TypeRefusedLine(b, log, "1200 5");  // refused, and the rest of the line is dropped
-             TypeLine(b, "0");
-         }},
-        {"empty lines at the amount", false,
-         [](TerminalBench& b, OutputLog& log) {
-             OpenWaterEntry(b);
-             TypeRefusedLine(b, log, "");
-             TypeRefusedLine(b, log, "");
-             TypeRefusedLine(b, log, "   ");
-             TypeLine(b, "600");
-         },
-         1000},
-        {"a very long line at the amount", false,
-         [](TerminalBench& b, OutputLog& log) {
-             OpenWaterEntry(b);
-             TypeRefusedLine(b, log, kLongLine);
-             TypeRefusedLine(b, log, std::string(60, '9'));
-             TypeLine(b, "600");
-         },
-         1000},
-        {"control bytes at the amount", false,
-         [](TerminalBench& b, OutputLog& log) {
-             OpenWaterEntry(b);
-             b.Send(kControlBytes);
-             ASSERT_TRUE(b.WaitForRowContaining(12, "^A^B"));
-             TypeRefusedLine(b, log, "");
-             TypeLine(b, "0");
-         }},
-        {"end of input at the amount", false,
-         [](TerminalBench& b, OutputLog&) {
-             OpenWaterEntry(b);
-             b.CloseInput();  // ^D at the start of the line
-         }},
-        {"stray keys at the supply waits", false,
-         [](TerminalBench& b, OutputLog&) {
-             KeyThenRow(b, "S", 11, kSupplyChoice);
-             SendKeys(b, ("abc" + kLongLine + kControlBytes + "\n\n").c_str());
-             KeyThenRow(b, "3", 12, kGroundCoffeeQuestion);
-             SendKeys(b, ("YN" + kLongLine + kControlBytes + "\n").c_str());
-             SendKeys(b, "n");
-         }},
-        {"stray keys and lines at the reservation waits", false,
-         [](TerminalBench& b, OutputLog&) {
-             KeyThenRow(b, "R", 11, kReservationChoice);
-             SendKeys(b, ("x" + kLongLine + kControlBytes + "\n").c_str());
-             KeyThenRow(b, "1", 12, kExtractTimePrompt);
-             TypeLine(b, "ab:cd");  // no time: the key waits read through the letters
-             ASSERT_TRUE(b.WaitForRow(13, kStrengthLine));
-             SendKeys(b, (kLongLine + kControlBytes + "\n").c_str());
-             KeyThenRow(b, "1", 14, kTemperatureLine);
-             SendKeys(b, (kLongLine + "\n").c_str());
-             SendKeys(b, "1");
-             ASSERT_TRUE(b.WaitForRow(26, ReservedStrengthRow("100ml")));
-             EXPECT_EQ(b.Row(24), ExtractTimeRow("--:--"));
-             // The same on the cleaning path, with an empty line and control bytes for a time.
-             KeyThenRow(b, "R", 11, kReservationChoice);
-             KeyThenRow(b, "2", 12, kCleanTimePrompt);
-             b.Send("\r");
-             ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
-             KeyThenRow(b, "R", 11, kReservationChoice);
-             KeyThenRow(b, "2", 12, kCleanTimePrompt);
-             b.Send(kControlBytes);
-             ASSERT_TRUE(b.WaitForRowContaining(12, "^A^B"));
-             b.Send("\r");
-             ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
-         }},
-        {"end of input at the reservation time", false,
-         [](TerminalBench& b, OutputLog&) {
-             KeyThenRow(b, "R", 11, kReservationChoice);
-             KeyThenRow(b, "2", 12, kCleanTimePrompt);
-             b.CloseInput();
-         }},
-        // A pipe for standard input: the end of input can come at a single-key wait too.
-        {"end of input at the supply choice", true,
-         [](TerminalBench& b, OutputLog&) {
-             b.Send("S");
-             ASSERT_TRUE(b.WaitForRow(11, kSupplyChoice));
-             b.CloseInput();
-         }},
-        {"end of input at the ground-coffee question", true,
-         [](TerminalBench& b, OutputLog&) {
-             b.Send("S3");
-             ASSERT_TRUE(b.WaitForRow(12, kGroundCoffeeQuestion));
-             b.CloseInput();
-         }},
-        {"end of input after an amount with no line end", true,
-         [](TerminalBench& b, OutputLog&) {
-             b.Send("S1");
-             ASSERT_TRUE(b.WaitForRow(12, kWaterPrompt));
-             b.Send("600");
-             b.EchoAsTerminal("600");
-             b.CloseInput();
-         }},
-        {"end of input at the reservation choice", true,
-         [](TerminalBench& b, OutputLog&) {
-             b.Send("R");
-             ASSERT_TRUE(b.WaitForRow(11, kReservationChoice));
-             b.CloseInput();
-         }},
-        {"end of input at the reserved strength", true,
-         [](TerminalBench& b, OutputLog&) {
-             b.Send("R1");
-             ASSERT_TRUE(b.WaitForRow(12, kExtractTimePrompt));
-             PipeLine(b, "7:05");
-             ASSERT_TRUE(b.WaitForRow(13, kStrengthLine));
-             b.CloseInput();
-         }},
-        {"end of input at the reserved temperature", true,
-         [](TerminalBench& b, OutputLog&) {
-             b.Send("R1");
-             ASSERT_TRUE(b.WaitForRow(12, kExtractTimePrompt));
-             PipeLine(b, "7:05");
-             ASSERT_TRUE(b.WaitForRow(13, kStrengthLine));
-             b.Send("3");
-             ASSERT_TRUE(b.WaitForRow(14, kTemperatureLine));
-             b.CloseInput();
-         }},
-    };
-    for (const BadInputCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Options options;
-        options.files[kIngredientFile] = "400 0 0";
-        options.stdinPipe = c.stdinPipe;
-        auto& b = Launch(options);
-        OutputLog log(b);
-        WaitForFirstPanel(b);
-        ASSERT_TRUE(b.WaitForRow(20, WaterRow(400)));
-        const std::string before = RowsOutsideDialog(b);
+const BadInputCase kCases[] = {
+    {{"letters at the amount"},
+     false,
+     [](TerminalBench& b, OutputLog& log) {
+         OpenWaterEntry(b);
+         TypeRefusedLine(b, log, "abc");
+         TypeRefusedLine(b, log, "1200 5");  // refused, and the rest of the line is dropped
+         TypeLine(b, "0");
+     }},
+    {{"empty lines at the amount"},
+     false,
+     [](TerminalBench& b, OutputLog& log) {
+         OpenWaterEntry(b);
+         TypeRefusedLine(b, log, "");
+         TypeRefusedLine(b, log, "");
+         TypeRefusedLine(b, log, "   ");
+         TypeLine(b, "600");
+     },
+     1000},
+    {{"a very long line at the amount"},
+     false,
+     [](TerminalBench& b, OutputLog& log) {
+         OpenWaterEntry(b);
+         TypeRefusedLine(b, log, kLongLine);
+         TypeRefusedLine(b, log, std::string(60, '9'));
+         TypeLine(b, "600");
+     },
+     1000},
+    {{"control bytes at the amount"},
+     false,
+     [](TerminalBench& b, OutputLog& log) {
+         OpenWaterEntry(b);
+         b.Send(kControlBytes);
+         ASSERT_TRUE(b.WaitForRowContaining(12, "^A^B"));
+         TypeRefusedLine(b, log, "");
+         TypeLine(b, "0");
+     }},
+    {{"end of input at the amount"},
+     false,
+     [](TerminalBench& b, OutputLog&) {
+         OpenWaterEntry(b);
+         b.CloseInput();  // ^D at the start of the line
+     }},
+    {{"stray keys at the supply waits"},
+     false,
+     [](TerminalBench& b, OutputLog&) {
+         KeyThenRow(b, "S", 11, kSupplyChoice);
+         SendKeys(b, ("abc" + kLongLine + kControlBytes + "\n\n").c_str());
+         KeyThenRow(b, "3", 12, kGroundCoffeeQuestion);
+         SendKeys(b, ("YN" + kLongLine + kControlBytes + "\n").c_str());
+         SendKeys(b, "n");
+     }},
+    {{"stray keys and lines at the reservation waits"},
+     false,
+     [](TerminalBench& b, OutputLog&) {
+         KeyThenRow(b, "R", 11, kReservationChoice);
+         SendKeys(b, ("x" + kLongLine + kControlBytes + "\n").c_str());
+         KeyThenRow(b, "1", 12, kExtractTimePrompt);
+         TypeLine(b, "ab:cd");  // no time: the key waits read through the letters
+         ASSERT_TRUE(b.WaitForRow(13, kStrengthLine));
+         SendKeys(b, (kLongLine + kControlBytes + "\n").c_str());
+         KeyThenRow(b, "1", 14, kTemperatureLine);
+         SendKeys(b, (kLongLine + "\n").c_str());
+         SendKeys(b, "1");
+         ASSERT_TRUE(b.WaitForRow(26, ReservedStrengthRow("100ml")));
+         EXPECT_EQ(b.Row(24), ExtractTimeRow("--:--"));
+         // The same on the cleaning path, with an empty line and control bytes for a time.
+         KeyThenRow(b, "R", 11, kReservationChoice);
+         KeyThenRow(b, "2", 12, kCleanTimePrompt);
+         b.Send("\r");
+         ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
+         KeyThenRow(b, "R", 11, kReservationChoice);
+         KeyThenRow(b, "2", 12, kCleanTimePrompt);
+         b.Send(kControlBytes);
+         ASSERT_TRUE(b.WaitForRowContaining(12, "^A^B"));
+         b.Send("\r");
+         ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
+     },
+     400,
+     "100ml",
+     "온"},
+    {{"end of input at the reservation time"},
+     false,
+     [](TerminalBench& b, OutputLog&) {
+         KeyThenRow(b, "R", 11, kReservationChoice);
+         KeyThenRow(b, "2", 12, kCleanTimePrompt);
+         b.CloseInput();
+     }},
+    // A pipe for standard input: the end of input can come at a single-key wait too.
+    {{"end of input at the supply choice"},
+     true,
+     [](TerminalBench& b, OutputLog&) {
+         b.Send("S");
+         ASSERT_TRUE(b.WaitForRow(11, kSupplyChoice));
+         b.CloseInput();
+     }},
+    {{"end of input at the ground-coffee question"},
+     true,
+     [](TerminalBench& b, OutputLog&) {
+         b.Send("S3");
+         ASSERT_TRUE(b.WaitForRow(12, kGroundCoffeeQuestion));
+         b.CloseInput();
+     }},
+    {{"end of input after an amount with no line end"},
+     true,
+     [](TerminalBench& b, OutputLog&) {
+         b.Send("S1");
+         ASSERT_TRUE(b.WaitForRow(12, kWaterPrompt));
+         b.Send("600");
+         b.EchoAsTerminal("600");
+         b.CloseInput();
+     }},
+    {{"end of input at the reservation choice"},
+     true,
+     [](TerminalBench& b, OutputLog&) {
+         b.Send("R");
+         ASSERT_TRUE(b.WaitForRow(11, kReservationChoice));
+         b.CloseInput();
+     }},
+    {{"end of input at the reserved strength"},
+     true,
+     [](TerminalBench& b, OutputLog&) {
+         b.Send("R1");
+         ASSERT_TRUE(b.WaitForRow(12, kExtractTimePrompt));
+         PipeLine(b, "7:05");
+         ASSERT_TRUE(b.WaitForRow(13, kStrengthLine));
+         b.CloseInput();
+     }},
+    {{"end of input at the reserved temperature"},
+     true,
+     [](TerminalBench& b, OutputLog&) {
+         b.Send("R1");
+         ASSERT_TRUE(b.WaitForRow(12, kExtractTimePrompt));
+         PipeLine(b, "7:05");
+         ASSERT_TRUE(b.WaitForRow(13, kStrengthLine));
+         b.Send("3");
+         ASSERT_TRUE(b.WaitForRow(14, kTemperatureLine));
+         b.CloseInput();
+     }},
+};
+TEST_P(DialogBadInputTest, TheProgramGoesOnAndTheScreenKeepsItsRows) {
+    const BadInputCase& c = GetParam();
+    Options options;
+    options.files[kIngredientFile] = "400 0 0";
+    options.stdinPipe = c.stdinPipe;
+    auto& b = Launch(options);
+    OutputLog log(b);
+    WaitForFirstPanel(b);
+    ASSERT_TRUE(b.WaitForRow(20, WaterRow(400)));
+    const std::string before = RowsOutsideDialog(b);
 
-        c.drive(b, log);
-        if (HasFatalFailure()) return;
+    c.drive(b, log);
+    if (HasFatalFailure()) return;
 
-        ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
-        ASSERT_TRUE(b.WaitForTicks(2)) << "ticking goes on after the dialog";
-        EXPECT_TRUE(b.Running());
-        EXPECT_EQ(b.Row(20), WaterRow(c.water));
-        ExpectDialogClosed(b);
-        std::string expected = before;
-        if (c.water != 400) {
-            const std::string from = WaterRow(400);
-            expected.replace(expected.find(from), from.size(), WaterRow(c.water));
-        }
-        if (std::string(c.name).starts_with("stray keys and lines at the reservation")) {
-            const std::string from = ReservedStrengthRow("--");
-            expected.replace(expected.find(from), from.size(), ReservedStrengthRow("100ml"));
-            const std::string temp = ReservedTemperatureRow("--");
-            expected.replace(expected.find(temp), temp.size(), ReservedTemperatureRow("온"));
-        }
-        EXPECT_EQ(RowsOutsideDialog(b), expected);
-        EXPECT_EQ(b.ReadFile(kButtonFile).substr(0, 13), "0 0 200 -1 -1");
-    }
+    ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
+    ASSERT_TRUE(b.WaitForTicks(2)) << "ticking goes on after the dialog";
+    EXPECT_TRUE(b.Running());
+    EXPECT_EQ(b.Row(20), WaterRow(c.water));
+    ExpectDialogClosed(b);
+    std::string expected = before;
+    ReplaceRow(expected, WaterRow(400), WaterRow(c.water));
+    ReplaceRow(expected, ReservedStrengthRow("--"), ReservedStrengthRow(c.reservedStrength));
+    ReplaceRow(expected, ReservedTemperatureRow("--"),
+               ReservedTemperatureRow(c.reservedTemperature));
+    EXPECT_EQ(RowsOutsideDialog(b), expected);
+    EXPECT_EQ(b.ReadFile(kButtonFile).substr(0, 13), "0 0 200 -1 -1");
 }
+
+INSTANTIATE_TEST_SUITE_P(Inputs, DialogBadInputTest, ::testing::ValuesIn(kCases), RowName());
 
 }  // namespace

@@ -121,22 +121,21 @@ TEST_F(LoopTest, AtTheEndOfInputTicksGoOnOncePerSecondWithoutSpinning) {
 }
 
 // A key that is no command, as the terminal sends it.
-struct NoCommandKey {
-    const char* name;
+struct NoCommandKey : bench::NamedRow {
     const char* bytes;
 };
 
 const NoCommandKey kNoCommandKeys[] = {
-    {"x", "x"},
-    {"z", "z"},
-    {"upper case A", "A"},
-    {"digit 7", "7"},
-    {"digit 0", "0"},
-    {"space", " "},
-    {"return", "\r"},
-    {"arrow up", "\033[A"},
-    {"arrow left", "\033[D"},
-    {"tab", "\t"},
+    {{"x"}, "x"},
+    {{"z"}, "z"},
+    {{"upper case A"}, "A"},
+    {{"digit 7"}, "7"},
+    {{"digit 0"}, "0"},
+    {{"space"}, " "},
+    {{"return"}, "\r"},
+    {{"arrow up"}, "\033[A"},
+    {{"arrow left"}, "\033[D"},
+    {{"tab"}, "\t"},
 };
 
 class NoCommandKeyTest : public BenchTest, public ::testing::WithParamInterface<NoCommandKey> {};
@@ -158,17 +157,16 @@ INSTANTIATE_TEST_SUITE_P(Keys, NoCommandKeyTest, ::testing::ValuesIn(kNoCommandK
 
 // A signal that ends the simulator while it waits for a key: the terminal keeps the settings
 // it had before the start.
-struct EndingSignal {
-    const char* name;
+struct EndingSignal : bench::NamedRow {
     int sig;
     const char* typed;  // the key that sends it, or nullptr to send it with kill
 };
 
 const EndingSignal kEndingSignals[] = {
-    {"Ctrl-C", SIGINT, "\x03"},
-    {"Ctrl-Backslash", SIGQUIT, "\x1c"},
-    {"SIGTERM", SIGTERM, nullptr},
-    {"SIGHUP", SIGHUP, nullptr},
+    {{"Ctrl-C"}, SIGINT, "\x03"},
+    {{"Ctrl-Backslash"}, SIGQUIT, "\x1c"},
+    {{"SIGTERM"}, SIGTERM, nullptr},
+    {{"SIGHUP"}, SIGHUP, nullptr},
 };
 
 class EndingSignalTest : public BenchTest, public ::testing::WithParamInterface<EndingSignal> {};

@@ -42,86 +42,100 @@ TEST_F(SupplyTest, WaterUpToCapacityShowsOnTheFirstTickAfterTheDialog) {
     EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
 }
 
-TEST_F(SupplyTest, AnAmountOverCapacityIsRefusedAndAskedForAgain) {
-    struct Case {
-        const char* choice;
-        const char* levels;
-        const char* refused;
-        const char* accepted;
-        const char* prompt;
-        const char* refusal;
-        int panelRow;
-        std::string before;
-        std::string after;
-    };
-    const Case cases[] = {
-        {"1", "400 0 0", "601", "600", kWaterPrompt, kWaterRefusal, 20, WaterRow(400),
-         WaterRow(1000)},
-        {"2", "0 95 0", "6", "5", kBeansPrompt, kBeansRefusal, 21, BeansRow(95), BeansRow(100)},
-        {"1", "400 0 0", "-5", "0", kWaterPrompt, kWaterRefusal, 20, WaterRow(400), WaterRow(400)},
-        {"1", "0 0 0", "2147483647", "1000", kWaterPrompt, kWaterRefusal, 20, WaterRow(0),
-         WaterRow(1000)},
-        {"2", "0 0 0", "123456789012", "100", kBeansPrompt, kBeansRefusal, 21, BeansRow(0),
-         BeansRow(100)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.refused);
-        auto& b = Launch(WithIngredients(c.levels));
-        WaitForFirstPanel(b);
-        ASSERT_TRUE(b.WaitForRow(c.panelRow, c.before));
-        KeyThenRow(b, "S", 11, kSupplyChoice);
-        KeyThenRow(b, c.choice, 12, c.prompt);
-        TypeLine(b, c.refused);
-        ASSERT_TRUE(b.WaitForRow(12, c.prompt));
-        EXPECT_EQ(b.Row(11), c.refusal);
-        EXPECT_EQ(b.Row(13), "");
-        EXPECT_EQ(b.Cursor().first, 12);
-        // A second refusal lands on the same rows.
-        TypeLine(b, c.refused);
-        ASSERT_TRUE(b.WaitForRow(12, c.prompt));
-        EXPECT_EQ(b.Row(11), c.refusal);
-        EXPECT_EQ(b.Row(13), "");
+// An amount over the capacity, typed twice, then one within it.
+struct OverCapacity : NamedRow {
+    const char* choice;
+    const char* levels;
+    const char* refused;
+    const char* accepted;
+    const char* prompt;
+    const char* refusal;
+    int panelRow;
+    std::string before;
+    std::string after;
+};
 
-        TypeLine(b, c.accepted);
-        ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
-        ASSERT_TRUE(b.WaitForTicks(1));
-        EXPECT_EQ(b.Row(c.panelRow), c.after);
-        ExpectDialogClosed(b);
-    }
+// clang-format off
+const OverCapacity kOverCapacity[] = {
+    {{"water 601"}, "1", "400 0 0", "601", "600", kWaterPrompt, kWaterRefusal, 20,
+     WaterRow(400), WaterRow(1000)},
+    {{"beans 6"}, "2", "0 95 0", "6", "5", kBeansPrompt, kBeansRefusal, 21,
+     BeansRow(95), BeansRow(100)},
+    {{"water -5"}, "1", "400 0 0", "-5", "0", kWaterPrompt, kWaterRefusal, 20,
+     WaterRow(400), WaterRow(400)},
+    {{"water 2147483647"}, "1", "0 0 0", "2147483647", "1000", kWaterPrompt, kWaterRefusal, 20,
+     WaterRow(0), WaterRow(1000)},
+    {{"beans 123456789012"}, "2", "0 0 0", "123456789012", "100", kBeansPrompt, kBeansRefusal, 21,
+     BeansRow(0), BeansRow(100)},
+};
+// clang-format on
+
+class OverCapacityTest : public SupplyTest, public ::testing::WithParamInterface<OverCapacity> {};
+
+TEST_P(OverCapacityTest, IsRefusedAndAskedForAgain) {
+    const OverCapacity& c = GetParam();
+    auto& b = Launch(WithIngredients(c.levels));
+    WaitForFirstPanel(b);
+    ASSERT_TRUE(b.WaitForRow(c.panelRow, c.before));
+    KeyThenRow(b, "S", 11, kSupplyChoice);
+    KeyThenRow(b, c.choice, 12, c.prompt);
+    TypeLine(b, c.refused);
+    ASSERT_TRUE(b.WaitForRow(12, c.prompt));
+    EXPECT_EQ(b.Row(11), c.refusal);
+    EXPECT_EQ(b.Row(13), "");
+    EXPECT_EQ(b.Cursor().first, 12);
+    // A second refusal lands on the same rows.
+    TypeLine(b, c.refused);
+    ASSERT_TRUE(b.WaitForRow(12, c.prompt));
+    EXPECT_EQ(b.Row(11), c.refusal);
+    EXPECT_EQ(b.Row(13), "");
+
+    TypeLine(b, c.accepted);
+    ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
+    ASSERT_TRUE(b.WaitForTicks(1));
+    EXPECT_EQ(b.Row(c.panelRow), c.after);
+    ExpectDialogClosed(b);
 }
 
-TEST_F(SupplyTest, GroundCoffeeIsAddedOnLowerCaseYOnly) {
-    struct Case {
-        const char* levels;
-        const char* answer;
-        const char* present;
-        const char* spent;
-    };
-    const Case cases[] = {
-        {"0 0 2", "y", "O", "X"},  // spent grounds become ground coffee
-        {"0 0 0", "y", "O", "X"},
-        {"0 0 2", "n", "X", "O"},
-        {"0 0 1", "n", "O", "X"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.levels) + " " + c.answer);
-        auto& b = Launch(WithIngredients(c.levels));
-        WaitForFirstPanel(b);
-        KeyThenRow(b, "S", 11, kSupplyChoice);
-        SendKeys(b, "9xS");  // not choices: ignored, nothing written
-        b.Pump(0.1);
-        EXPECT_EQ(b.Row(12), "");
-        KeyThenRow(b, "3", 12, kGroundCoffeeQuestion);
-        SendKeys(b, "YN");  // upper case is not an answer
-        b.Pump(0.3);
-        EXPECT_EQ(b.Row(12), kGroundCoffeeQuestion);
-        SendKeys(b, c.answer);
-        ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
-        ASSERT_TRUE(b.WaitForTicks(1));
-        EXPECT_EQ(b.Row(22), GroundCoffeeRow(c.present));
-        EXPECT_EQ(b.Row(23), SpentGroundsRow(c.spent));
-        ExpectDialogClosed(b);
-    }
+INSTANTIATE_TEST_SUITE_P(Amounts, OverCapacityTest, ::testing::ValuesIn(kOverCapacity), RowName());
+
+// The answer to the ground-coffee question and the basket it leaves.
+struct GroundCoffee : NamedRow {
+    const char* levels;
+    const char* answer;
+    const char* present;
+    const char* spent;
+};
+
+const GroundCoffee kGroundCoffee[] = {
+    {{"y over spent grounds"}, "0 0 2", "y", "O", "X"},  // spent grounds become ground coffee
+    {{"y over an empty basket"}, "0 0 0", "y", "O", "X"},
+    {{"n over spent grounds"}, "0 0 2", "n", "X", "O"},
+    {{"n over ground coffee"}, "0 0 1", "n", "O", "X"},
+};
+
+class GroundCoffeeTest : public SupplyTest, public ::testing::WithParamInterface<GroundCoffee> {};
+
+TEST_P(GroundCoffeeTest, IsAddedOnLowerCaseYOnly) {
+    const GroundCoffee& c = GetParam();
+    auto& b = Launch(WithIngredients(c.levels));
+    WaitForFirstPanel(b);
+    KeyThenRow(b, "S", 11, kSupplyChoice);
+    SendKeys(b, "9xS");  // not choices: ignored, nothing written
+    b.Pump(0.1);
+    EXPECT_EQ(b.Row(12), "");
+    KeyThenRow(b, "3", 12, kGroundCoffeeQuestion);
+    SendKeys(b, "YN");  // upper case is not an answer
+    b.Pump(0.3);
+    EXPECT_EQ(b.Row(12), kGroundCoffeeQuestion);
+    SendKeys(b, c.answer);
+    ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
+    ASSERT_TRUE(b.WaitForTicks(1));
+    EXPECT_EQ(b.Row(22), GroundCoffeeRow(c.present));
+    EXPECT_EQ(b.Row(23), SpentGroundsRow(c.spent));
+    ExpectDialogClosed(b);
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, GroundCoffeeTest, ::testing::ValuesIn(kGroundCoffee), RowName());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,8 +52,15 @@ inline bool WithinTicks(TerminalBench& b, int ticks, const std::function<bool()>
     return holds;
 }
 
-// Names each instance of a TEST_P after the `name` of its row, in CamelCase as test names
-// must be: "end of input at the amount" becomes EndOfInputAtTheAmount.
+// The start of each row of a TEST_P table: its name, which names the instance (see RowName)
+// and is what a failure prints for the row.
+struct NamedRow {
+    const char* name;
+};
+inline std::ostream& operator<<(std::ostream& out, const NamedRow& row) { return out << row.name; }
+
+// Names each instance of a TEST_P after the name of its row, in CamelCase as test names must
+// be: "end of input at the amount" becomes EndOfInputAtTheAmount.
 struct RowName {
     template <typename Info>
     std::string operator()(const Info& info) const {
