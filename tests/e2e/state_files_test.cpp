@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_test.h"
+#include "clock_file.h"
 #include "frame_log.h"
 #include "state/state_files.h"
 
@@ -44,26 +45,25 @@ std::string Describe(const Snapshot& s) {
     return text;
 }
 
-// Seconds of the tick time on the panel's clock row since the bench's start time 09:59:50.
-int PanelSecond(const TerminalBench& b) {
-    const int shown = bench::SecondsOfDay(bench::RowValue(b.Row(bench::kClockRow)));
-    return shown < 0 ? -1 : shown - bench::SecondsOfDay("09:59:50");
-}
+// A clock the test moves: a tick showing second T runs once the clock reads T+1, and no other
+// tick can come until the clock moves again, so the files can be looked at between two ticks.
+class StandingClock {
+public:
+    StandingClock() { options_.clockFile = clock_.Path(); }
+    bench::Options& Options() { return options_; }
 
-// True while the tick after the one the panel shows cannot have begun. A tick showing time
-// T ran once the process's clock read T+1 and the next needs T+2; the process's fake clock
-// started after the bench's, so the bench's fake reckoning is never behind it.
-bool NextTickNotYetDue(const TerminalBench& b, int panelSecond) {
-    return b.FakeNow() < panelSecond + 2;
-}
+    // Once the simulator has read the clock at its start, moves the clock on to 09:59:`second`
+    // and waits for the tick that lets run, whose panel shows the second before.
+    bool TickTo(TerminalBench& b, int second) {
+        if (!b.WaitForKeyRead()) return false;
+        clock_.StandAt("2026-12-18 09:59:" + std::to_string(second));
+        return b.WaitForRowContaining(bench::kClockRow, "09:59:" + std::to_string(second - 1));
+    }
 
-// A slow fake clock gives half a real second between ticks, room to look at the files.
-bench::Options Slow(std::map<std::string, std::string> files = {}) {
-    bench::Options options;
-    options.speed = 2;
-    options.files = std::move(files);
-    return options;
-}
+private:
+    bench::ClockFile clock_;  // stands at 09:59:50 until moved
+    bench::Options options_;
+};
 
 class StateFiles : public BenchTest {};
 
@@ -77,38 +77,36 @@ TEST_F(StateFiles, AnEmptyDirectoryHoldsTheThreeDefaultFilesAfterTheFirstTick) {
     EXPECT_EQ(b.ReadFile(kBackUpFile), "0 0 0 0 0 0 0");
 }
 
-TEST_F(StateFiles, AButtonFilePresentAtStartIsLeftAtTheFirstTickAndRewrittenAtTheSecond) {
-    struct Case {
-        const char* name;
-        std::string before;
-        std::string after;  // the loaded record, in the one-line form
-    };
-    const Case cases[] = {
-        {"nine lines", "0\n1\n300\n10\n30\n11\n45\n1\n100\n", "0 1 300 10 30 11 45 1 100"},
-        {"empty", "", "0 0 200 -1 -1 -1 -1 -1 -1"},
-        {"+0100 then text", "0 1 +0100 x 7", "0 1 100 -1 -1 -1 -1 -1 -1"},
-        {"out of range", "0 1 2147483648 5", "0 1 200 -1 -1 -1 -1 -1 -1"},
-    };
-    for (const Case& c : cases) {
-        bool conclusive = false;
-        for (int attempt = 0; attempt < 4 && !conclusive; ++attempt) {
-            auto& b = Launch(Slow({{kButtonFile, c.before}}));
-            ASSERT_TRUE(b.WaitForRowContaining(16, "09:59:50")) << c.name;
-            const std::string afterFirst = b.ReadFile(kButtonFile);
-            if (!NextTickNotYetDue(b, 0)) continue;  // too late to tell: try again
-            conclusive = true;
-            EXPECT_EQ(afterFirst, c.before) << c.name;
-            // Rewritten at the second tick: before the third tick's panel shows.
-            bool rewritten = false;
-            b.WaitFor([&] {
-                rewritten = b.ReadFile(kButtonFile) == c.after;
-                return rewritten || PanelSecond(b) >= 2;
-            });
-            EXPECT_TRUE(rewritten) << c.name << ": " << b.ReadFile(kButtonFile);
-        }
-        EXPECT_TRUE(conclusive) << c.name << ": never looked before the second tick";
-    }
+// A button file present at start, and the record loaded from it, in the one-line form.
+struct PresentButtonFile : bench::NamedRow {
+    std::string before;
+    std::string after;
+};
+
+const PresentButtonFile kPresentButtonFiles[] = {
+    {{"nine lines"}, "0\n1\n300\n10\n30\n11\n45\n1\n100\n", "0 1 300 10 30 11 45 1 100"},
+    {{"empty"}, "", "0 0 200 -1 -1 -1 -1 -1 -1"},
+    {{"+0100 then text"}, "0 1 +0100 x 7", "0 1 100 -1 -1 -1 -1 -1 -1"},
+    {{"out of range"}, "0 1 2147483648 5", "0 1 200 -1 -1 -1 -1 -1 -1"},
+};
+
+class PresentButtonFileTest : public StateFiles,
+                              public ::testing::WithParamInterface<PresentButtonFile> {};
+
+TEST_P(PresentButtonFileTest, IsLeftAtTheFirstTickAndRewrittenAtTheSecond) {
+    const PresentButtonFile& c = GetParam();
+    StandingClock clock;
+    clock.Options().files = {{kButtonFile, c.before}};
+    auto& b = Launch(clock.Options());
+    ASSERT_TRUE(clock.TickTo(b, 51));
+    EXPECT_EQ(b.ReadFile(kButtonFile), c.before);
+    ASSERT_TRUE(clock.TickTo(b, 52));
+    EXPECT_TRUE(b.WaitFor([&] { return b.ReadFile(kButtonFile) == c.after; }))
+        << b.ReadFile(kButtonFile);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, PresentButtonFileTest, ::testing::ValuesIn(kPresentButtonFiles),
+                         bench::RowName());
 
 TEST_F(StateFiles, ADeletedIngredientFileEmptiesTheLevelsAtTheNextTickAndComesBack) {
     bench::Options options;
@@ -135,27 +133,22 @@ TEST_F(StateFiles, ADeletedProgressFileIsBackAfterTheNextTick) {
 TEST_F(StateFiles, KeysBetweenTwoTicksAndQWriteNothing) {
     // Every key that changes a record, then Q, all before the next tick: the files stay exactly
     // as the last tick left them, not rewritten even with the same bytes.
-    bool conclusive = false;
-    for (int attempt = 0; attempt < 4 && !conclusive; ++attempt) {
-        auto& b = Launch(Slow({{kIngredientFile, "500 50 2"}}));
-        ASSERT_TRUE(b.WaitForTicks(2));
-        const int second = PanelSecond(b);
-        const Snapshot lastTick = Take(b);
-        b.Send("VTDEcq");
-        auto status = b.WaitForExit(5);
-        // A tick may have come between (and started the run asked for, which holds Q): again.
-        if (!NextTickNotYetDue(b, second)) continue;
-        conclusive = true;
-        ASSERT_TRUE(status.has_value());
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-        const Snapshot afterQuit = Take(b);
-        EXPECT_EQ(afterQuit, lastTick) << "after the last tick:\n"
-                                       << Describe(lastTick) << "after Q:\n"
-                                       << Describe(afterQuit);
-        EXPECT_EQ(b.ReadFile(kIngredientFile), "500 50 2");
-        EXPECT_EQ(b.ReadFile(kButtonFile), "0 0 200 -1 -1 -1 -1 -1 -1");
-    }
-    EXPECT_TRUE(conclusive) << "never quit before the next tick";
+    StandingClock clock;
+    clock.Options().files = {{kIngredientFile, "500 50 2"}};
+    auto& b = Launch(clock.Options());
+    ASSERT_TRUE(clock.TickTo(b, 51));
+    ASSERT_TRUE(clock.TickTo(b, 52));
+    const Snapshot lastTick = Take(b);
+    b.Send("VTDEcq");
+    auto status = b.WaitForExit(5);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    const Snapshot afterQuit = Take(b);
+    EXPECT_EQ(afterQuit, lastTick) << "after the last tick:\n"
+                                   << Describe(lastTick) << "after Q:\n"
+                                   << Describe(afterQuit);
+    EXPECT_EQ(b.ReadFile(kIngredientFile), "500 50 2");
+    EXPECT_EQ(b.ReadFile(kButtonFile), "0 0 200 -1 -1 -1 -1 -1 -1");
 }
 
 TEST_F(StateFiles, WhatKeysChangeReachesTheButtonFileAtTheNextTick) {
