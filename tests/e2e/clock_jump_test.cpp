@@ -2,13 +2,12 @@
 // step): ticks go on at once, one for each second of the clock, and a run under way ends.
 #include <sys/wait.h>
 
-#include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "bench_test.h"
-#include "scratch_dir.h"
+#include "clock_file.h"
+#include "frame_log.h"
 #include "state/state_files.h"
 
 namespace {
@@ -23,29 +22,14 @@ void PrintTo(const ClockJump& c, std::ostream* out) { *out << c.name; }
 
 class ClockJumpTest : public bench::BenchTest, public ::testing::WithParamInterface<ClockJump> {};
 
-void SetClock(const std::string& path, const std::string& setting) {
-    std::ofstream(path, std::ios::trunc) << setting << "\n";
-}
-
-// Seconds of the day of every panel clock the simulator wrote, in order.
-std::vector<int> TickSeconds(const std::string& output) {
-    static const std::regex kClock("현재 시간 ([0-9]{2}):([0-9]{2}):([0-9]{2})");
-    std::vector<int> seconds;
-    for (auto it = std::sregex_iterator(output.begin(), output.end(), kClock);
-         it != std::sregex_iterator(); ++it) {
-        const auto& m = *it;
-        seconds.push_back(std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]));
-    }
-    return seconds;
-}
+using bench::TickSeconds;
 
 TEST_P(ClockJumpTest, TicksGoOnOncePerSecondAndACleaningUnderWayEnds) {
     const ClockJump& c = GetParam();
-    bench::ScratchDir clock;
-    const std::string clockFile = clock.path / "clock";
-    SetClock(clockFile, "@2026-12-18 10:00:00 x10");
+    bench::ClockFile clock;
+    clock.Set("@2026-12-18 10:00:00 x10");
     bench::Options options;
-    options.clockFile = clockFile;
+    options.clockFile = clock.Path();
     options.files = {{kIngredientFile, "800 0 0"}};
     auto& b = Launch(options);
     std::string output;
@@ -53,7 +37,7 @@ TEST_P(ClockJumpTest, TicksGoOnOncePerSecondAndACleaningUnderWayEnds) {
     b.Send("C");
     ASSERT_TRUE(b.WaitForRowContaining(20, " 750/1000ml"));
     b.OnOutput([&](std::string_view chunk) { output += chunk; });
-    SetClock(clockFile, c.after);
+    clock.Set(c.after);
     EXPECT_TRUE(b.WaitForRowContaining(16, c.hour, 5)) << b.Row(16);
     // The cleaning goes on to its end, and the machine takes keys again.
     EXPECT_TRUE(b.WaitForRowContaining(20, " 300/1000ml", 5)) << b.Row(20);

@@ -24,6 +24,7 @@ using bench::BenchTest;
 using bench::Occurrences;
 using bench::SecondsOfDay;
 using bench::TerminalBench;
+using bench::TickSeconds;
 
 constexpr int kTimeRow = 16;
 
@@ -35,17 +36,6 @@ std::string ScreenWithoutClock(const TerminalBench& b) {
         text += '\n';
     }
     return text;
-}
-
-// Seconds of the day of every "현재 시간 HH:MM:SS" the simulator wrote, in order.
-std::vector<int> TickSeconds(const std::string& output) {
-    static const std::regex kClock("현재 시간 ([0-9]{2}:[0-9]{2}:[0-9]{2})");
-    std::vector<int> seconds;
-    for (auto it = std::sregex_iterator(output.begin(), output.end(), kClock);
-         it != std::sregex_iterator(); ++it) {
-        seconds.push_back(SecondsOfDay((*it)[1].str()));
-    }
-    return seconds;
 }
 
 // No second skipped, none repeated.

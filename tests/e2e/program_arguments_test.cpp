@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "console/command_line.h"
+#include "terminal_settings.h"
 
 namespace {
 
@@ -31,11 +32,6 @@ struct Answer {
     bool terminalChanged = false;  // its settings differ, or bytes reached it
     std::vector<std::string> filesLeft;
 };
-
-bool SameSettings(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
 
 // Reads what is there to read on the descriptor now; false at its end.
 bool Drain(int fd, std::string& into) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,17 @@ inline int Occurrences(std::string_view text, std::string_view needle) {
 inline std::string RowValue(const std::string& text) {
     const std::size_t last = text.rfind(' ');
     return last == std::string::npos ? text : text.substr(last + 1);
+}
+
+// Seconds of the day of every "현재 시간 hh:mm:ss" in what the simulator wrote, in order.
+inline std::vector<int> TickSeconds(const std::string& output) {
+    static const std::regex kClock("현재 시간 ([0-9]{2}:[0-9]{2}:[0-9]{2})");
+    std::vector<int> seconds;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), kClock);
+         it != std::sregex_iterator(); ++it) {
+        seconds.push_back(SecondsOfDay((*it)[1].str()));
+    }
+    return seconds;
 }
 
 // Whether the state row of the screen shows the given state word.

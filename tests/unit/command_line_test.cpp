@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/command_line.h"
+#include "state/state_files.h"
 
 namespace {
 
@@ -58,10 +59,9 @@ TEST(CommandLineEdgeTest, NoArgumentVectorAtAllRuns) {
 
 TEST(CommandLineTextTest, UsageNamesTheKeysTheFilesAndTheManualPage) {
     const std::string usage(UsageText());
-    for (const char* word :
-         {"Usage: coffee-sim [--help | --version]", "--help", "--version", "  E  ", "  C  ",
-          "  R  ", "  S  ", "  V  ", "  T  ", "  D  ", "  Q  ", "ButtonDetectionData.txt",
-          "IngredientSensingData.txt", "BackUpData.txt", "man coffee-sim"}) {
+    for (const char* word : {"Usage: coffee-sim [--help | --version]", "--help", "--version",
+                             "  E  ", "  C  ", "  R  ", "  S  ", "  V  ", "  T  ", "  D  ", "  Q  ",
+                             kButtonFile, kIngredientFile, kBackUpFile, "man coffee-sim"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     // Lines that fit an 80-column terminal, the last one ended.

@@ -132,7 +132,7 @@ TEST_F(FileReplace, AFileWhosePermissionBitsRefuseTheUserKeepsItsBytes) {
     // Root passes every permission test; an ordinary user is what the bits bind.
     const bool root = geteuid() == 0;
     if (root) {
-        ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown(dir_.path.c_str(), 65534, 65534), 0);
     }
     Write("A.txt", "1 1 1");
     Write("B.txt", "2 2 2");
