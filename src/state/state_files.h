@@ -26,11 +26,12 @@ void ParseButtonFile(std::string_view text, ButtonDetectionData& button);
 void ParseIngredientFile(std::string_view text, IngredientSensingData& ingredients);
 void ParseBackUpFile(std::string_view text, BackUpData& backup);
 
-// Stage 4: keeps the button file current; a missing file gives the record its defaults first.
-// On the first tick an existing file is left as it is for the start-up load.
+// At every tick: keeps the button file current; a missing file gives the record its defaults
+// first. On the first tick an existing file is left as it is for the start-up load.
 void ButtonInterfaceController(ButtonDetectionData& button, int firstTick);
 
-// Stage 5: makes sure the ingredient file exists; a missing file empties the record.
+// At every tick, after the button file: makes sure the ingredient file exists; a missing file
+// empties the record.
 void SensorInterfaceController(IngredientSensingData& ingredients);
 
 // Which of the two files of the end-of-tick save moves first.

@@ -1,5 +1,10 @@
 // A run cut short by SIGKILL at any moment, again and again, resumes on every restart in the
 // same directory and ends having drawn exactly its total from its start levels.
+// COFFEE_CRASH_KILLS sets the kills across all the kinds (about five a run), COFFEE_CRASH_SEED
+// replays a seed that a run printed.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <random>
 #include <string>
@@ -13,18 +18,37 @@ struct RunKind {
     const char* name;
     const char* buttonFile;
     const char* ingredientFile;
-    const char* startKey;
+    // The keys that set the run going once the machine shows `startsAfter` on row 31 (or, with
+    // no text there, as soon as it waits).
+    const char* startKeys;
+    const char* startsAfter;
     const char* levelsAfter;  // the ingredient file once the run has ended
     const char* sizeAfterV;   // row 18 once V has been taken after the run
 };
 
+// The reserved kinds start at 10:00:00, the minute of their reservation, and every restart
+// starts there again. Each reservation is refused until the keys mend its cause; those keys
+// also leave a front-panel request pending in the tick in which the reservation fires over it.
 const RunKind kKinds[] = {
-    {"hot200", "0 0 200 -1 -1 -1 -1 -1 -1", "1000 100 0", "E", "800 90 2", "300ml"},
-    {"cold100", "0 1 100 -1 -1 -1 -1 -1 -1", "500 15 0", "E", "400 5 2", "200ml"},
-    {"cleaning", "0 0 200 -1 -1 -1 -1 -1 -1", "800 0 0", "C", "300 0 0", "300ml"},
+    {"hot200", "0 0 200 -1 -1 -1 -1 -1 -1", "1000 100 0", "E", "", "800 90 2", "300ml"},
+    {"cold100", "0 1 100 -1 -1 -1 -1 -1 -1", "500 15 0", "E", "", "400 5 2", "200ml"},
+    {"cleaning", "0 0 200 -1 -1 -1 -1 -1 -1", "800 0 0", "C", "", "300 0 0", "300ml"},
+    // A cold 100 ml reservation fires over a hot 300 ml request: D empties the spent basket, E
+    // asks for the front-panel run.
+    {"reservedCold100OverHot300", "0 0 300 -1 -1 10 0 1 100", "1000 100 2", "DE",
+     "남은 커피가루를 제거하세요", "900 90 2", "100ml"},
+    // A cleaning reservation fires over a C: the supply dialog tops the tank up first, with
+    // enough for a second cleaning should the reservation wrongly fire again.
+    {"reservedCleaningOverC", "0 0 200 10 0 -1 -1 -1 -1", "400 0 0", "S1600\nC",
+     "물이 부족하니 물을 보충하세요", "500 0 0", "300ml"},
 };
 
 void PrintTo(const RunKind& kind, std::ostream* out) { *out << kind.name; }
+
+unsigned EnvNumber(const char* name, unsigned fallback) {
+    const char* given = std::getenv(name);
+    return given != nullptr ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : fallback;
+}
 
 class ResumeCrashTest : public bench::BenchTest, public ::testing::WithParamInterface<RunKind> {};
 
@@ -33,47 +57,77 @@ bool Waiting(bench::TerminalBench& b) {
            b.ReadFile(kBackUpFile).rfind("0 0 0 0 0 ", 0) == 0;
 }
 
+// The files show no run and a button record written after the run's end: a restart would not
+// know that the reservation's run has been.
+bool RunOverAndForgotten(bench::TerminalBench& b) {
+    return b.ReadFile(kButtonFile).rfind("0 ", 0) == 0 &&
+           b.ReadFile(kBackUpFile).rfind("0 0 0 0 0 ", 0) == 0;
+}
+
 TEST_P(ResumeCrashTest, KilledRunsResumeAndDrawExactlyTheirTotal) {
     const RunKind& kind = GetParam();
-    const unsigned seed = std::random_device{}();
+    const unsigned seed = EnvNumber("COFFEE_CRASH_SEED", std::random_device{}());
+    const unsigned killsWanted = EnvNumber("COFFEE_CRASH_KILLS", 250) / std::size(kKinds);
     std::mt19937 random(seed);
-    std::printf("%s: seed %u\n", kind.name, seed);
-    constexpr int kRuns = 17;
-    int kills = 0;
-    for (int run = 0; run < kRuns; ++run) {
+    const bool reserved = kind.startsAfter[0] != '\0';
+    unsigned kills = 0;
+    unsigned runs = 0;
+    unsigned exact = 0;
+    while (kills < killsWanted) {
         bench::Options options;
         options.speed = 40;
+        if (reserved) options.fakeStart = "2026-12-18 10:00:00";
         options.files = {{kButtonFile, kind.buttonFile}, {kIngredientFile, kind.ingredientFile}};
         auto& b = Launch(options);
-        ASSERT_TRUE(b.WaitForRow(17, "            현재 상태 대기중"))
-            << kind.name << " run " << run;
-        b.Send(kind.startKey);
+        ++runs;
+        if (reserved) {
+            ASSERT_TRUE(b.WaitForRowContaining(31, kind.startsAfter))
+                << kind.name << " run " << runs;
+        } else {
+            ASSERT_TRUE(b.WaitForRow(17, "            현재 상태 대기중"))
+                << kind.name << " run " << runs;
+        }
+        b.Send(kind.startKeys);
         ASSERT_TRUE(b.WaitFor([&] { return b.Row(17).find("대기중") == std::string::npos; }))
             << "the run did not start";
 
         // Kill it at random moments of its run, restarting it in the same directory each time.
+        // The program is held still while the files are looked at: once they show the run over
+        // and a tick past it, a restart inside the reservation's minute would rightly fire the
+        // reservation again (its state is not saved), so the killing stops there.
         const int killsThisRun = 4 + static_cast<int>(random() % 3);
         for (int k = 0; k < killsThisRun; ++k) {
-            b.Pump(std::uniform_real_distribution<double>(0.0, 0.5)(random));
+            b.Pump(std::uniform_real_distribution<double>(0.0, reserved ? 0.2 : 0.5)(random));
+            b.Kill(SIGSTOP);
+            ASSERT_TRUE(b.WaitFor([&] { return b.ProgramState() == 'T'; }));
+            if (reserved && RunOverAndForgotten(b)) {
+                b.Kill(SIGCONT);
+                break;
+            }
             b.KillAndReap();
             ++kills;
             b.Start();
         }
         ASSERT_TRUE(b.WaitFor([&] { return Waiting(b); }, 20))
-            << kind.name << " run " << run << " after " << killsThisRun << " kills (seed " << seed
+            << kind.name << " run " << runs << " after " << killsThisRun << " kills (seed " << seed
             << ")\nfiles: " << b.ReadFile(kButtonFile) << " / " << b.ReadFile(kIngredientFile)
             << " / " << b.ReadFile(kBackUpFile);
-        EXPECT_EQ(b.ReadFile(kIngredientFile), kind.levelsAfter)
-            << kind.name << " run " << run << " (seed " << seed << ")";
+        // A reservation must not fire a second time in its minute: the levels stay.
+        if (reserved) b.Pump(0.2);
+        const std::string levels = b.ReadFile(kIngredientFile);
+        EXPECT_EQ(levels, kind.levelsAfter)
+            << kind.name << " run " << runs << " (seed " << seed << ")";
+        if (levels == kind.levelsAfter) ++exact;
 
         // The machine takes keys again.
         b.Send("V");
         EXPECT_TRUE(b.WaitForRow(18, std::string("            선택 농도 ") + kind.sizeAfterV));
         b.Send("q");
         EXPECT_TRUE(b.WaitForExit().has_value());
-        if (HasFailure()) return;
+        if (HasFailure()) break;
     }
-    std::printf("%s: %d kills over %d runs checked\n", kind.name, kills, kRuns);
+    std::printf("crash %s: seed %u, %u kills, %u runs, %u ended with exactly their total\n",
+                kind.name, seed, kills, runs, exact);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ResumeCrashTest, ::testing::ValuesIn(kKinds),
