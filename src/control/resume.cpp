@@ -44,9 +44,11 @@ void ResumeCleaning(const std::tm& tickTime, ButtonDetectionData& button,
     }
     // A loaded reserved-extraction mode is stale: the recorded run is a cleaning.
     if (reservations.extract == kReservationRunning) reservations.extract = kReservationArmed;
-    // A cleaning under way in its reservation's minute is that reservation's run, or one that
-    // made it miss the minute: either way the reservation must not fire once it has ended.
+    // A cleaning under way in its reservation's minute is taken for that reservation's run,
+    // so that the reservation does not fire again once it has ended; the button file then says
+    // so too, for a process that ends after the run and before the next tick.
     if (ReservationDue(tickTime, button.cleanHour, button.cleanMinute)) {
+        button.mode = kModeReservedClean;
         reservations.clean = kReservationRunning;
     }
     if (int64_t{ingredients.water} <= int64_t{backup.startWater} - kCleaningTotal) {
@@ -99,8 +101,13 @@ void ResumeExtraction(const std::tm& tickTime, ButtonDetectionData& button,
     }
     // A loaded reserved-cleaning mode is stale: the recorded run is an extraction.
     if (reservations.clean == kReservationRunning) reservations.clean = kReservationArmed;
+    // Likewise an extraction under way in its reservation's minute; the button file names it
+    // reserved only where the reserved settings are the run's own.
     if (ReservationDue(tickTime, button.extractHour, button.extractMinute)) {
         reservations.extract = kReservationRunning;
+        if (code == ExtractionCode(button.reservedTemperature, button.reservedConcentration)) {
+            button.mode = kModeReservedExtract;
+        }
     }
     if (ingredients.powder != kBasketEmpty && ingredients.powder != kBasketReady) {
         // Spent grounds (the last step reached the ingredient file only) or a basket no step
