@@ -1,17 +1,20 @@
 # The two ways in: `make run` builds and starts the simulator here, `make test` installs what
 # the tests need and runs them all. `make package` builds the Debian package, `make lint` runs
 # clang-tidy and cppcheck over src/ and checks the layout of src/ and tests/, `make screenshot`
-# redraws docs/screen.svg, `make bench` measures the idle cost of the release build.
+# redraws docs/screen.svg, `make bench` measures the idle cost of the release build, `make fuzz`
+# runs the fuzz targets.
 RUN_PACKAGES     := cmake ninja-build g++
 TEST_PACKAGES    := cmake ninja-build g++ clang libgtest-dev libvterm-dev pkg-config faketime libfaketime \
                     dpkg-dev binutils lintian devscripts groff-base libxml2-utils
 PACKAGE_PACKAGES := cmake ninja-build g++ dpkg-dev binutils
+FUZZ_PACKAGES    := cmake ninja-build clang libclang-rt-dev
 LINT_PACKAGES    := cmake ninja-build g++ clang-tidy cppcheck clang-format
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 SOURCES := $(sort $(wildcard src/*.cpp src/*/*.cpp))
 FORMATTED := $(sort $(shell find src tests -name '*.cpp' -o -name '*.h'))
 
-.PHONY: run test build bench clean package lint screenshot
+.PHONY: run test build bench clean package lint screenshot fuzz
 
 run: build
 	./build/release/coffee-sim
@@ -62,6 +65,14 @@ screenshot:
 	cmake --preset test
 	cmake --build --preset test --target coffee-screenshot
 	./build/test/tests/coffee-screenshot docs/screen.svg
+
+# Every fuzz target of tests/fuzz, built with clang's libFuzzer and the sanitizers, runs for
+# FUZZ_SECONDS; a finding fails and leaves its input in build/fuzz/fuzz-artifacts.
+fuzz:
+	@scripts/ensure-packages $(FUZZ_PACKAGES)
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	tests/fuzz/run_fuzz.sh build/fuzz $(FUZZ_SECONDS)
 
 bench: build
 	./build/release/coffee-bench ./build/release/coffee-sim

@@ -1,0 +1,107 @@
+// The start-up decision over any three state files, then the ticks after it: the machine waits
+// again within the bound the start-up property test holds it to, every record it would save
+// writes as well-formed bytes that read back the same, and no level ever rises or wraps.
+// The input is the three files in file order, split at '|'; a part that is exactly "!", or a
+// part missing at the end, is a file that is missing.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "state/records.h"
+#include "state/state_files.h"
+
+#include "record_ticks.h"
+#include "tick_time.h"
+
+namespace {
+
+void Require(bool condition) {
+    if (!condition) std::abort();
+}
+
+// The next part of the input, up to a '|' or the end; nullopt when it names a missing file.
+std::optional<std::string> NextFile(std::string_view& input, bool& ended) {
+    if (ended) return std::nullopt;
+    const std::size_t bar = input.find('|');
+    const std::string_view part = input.substr(0, bar);
+    ended = bar == std::string_view::npos;
+    input.remove_prefix(ended ? input.size() : bar + 1);
+    if (part == "!") return std::nullopt;
+    return std::string(part);
+}
+
+// Signed decimal numbers, one space between, nothing before the first or after the last.
+bool WellFormed(const std::string& text) {
+    bool numberBegun = false;
+    bool digitSeen = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            digitSeen = true;
+            numberBegun = true;
+        } else if (c == '-' && !numberBegun) {
+            numberBegun = true;
+        } else if (c == ' ' && digitSeen) {
+            numberBegun = digitSeen = false;
+        } else {
+            return false;
+        }
+    }
+    return digitSeen;
+}
+
+// A record as the end of a tick would write it: well-formed, and read back as itself.
+template <typename Record, typename Parse, typename Format>
+void CheckSaved(const Record& record, Parse parse, Format format) {
+    const std::string text = format(record);
+    Require(WellFormed(text));
+    Record again{};
+    parse(text, again);
+    Require(again == record);
+}
+
+// The records the end of this tick writes: the button file at every tick, then the ingredient
+// file, and the progress file unless only the ingredients are saved.
+void CheckTickSaves(const RecordTicks& t) {
+    CheckSaved(t.m.button, ParseButtonFile, FormatButtonFile);
+    CheckSaved(t.m.ingredients, ParseIngredientFile, FormatIngredientFile);
+    if (t.saves.back() != TickSave::IngredientsOnly) {
+        CheckSaved(t.m.backup, ParseBackUpFile, FormatBackUpFile);
+    }
+}
+
+const std::tm kStart = At(12, 34, 0);
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    bool ended = false;
+    StateFileTexts files;
+    files.button = NextFile(input, ended);
+    files.ingredients = NextFile(input, ended);
+    files.backup = NextFile(input, ended);
+
+    RecordTicks t;
+    t.FirstTick(files, kStart);
+    CheckTickSaves(t);
+
+    // The longest run, a hot extraction that grinds, ends within 23 ticks; a reservation due
+    // in the start minute may start one fresh run of each kind after it.
+    const bool reservationThisHour =
+        t.m.button.cleanHour == kStart.tm_hour || t.m.button.extractHour == kStart.tm_hour;
+    const int bound = reservationThisHour ? 48 : 24;
+    std::tm time = RecordTicks::Later(kStart, 1);
+    for (int tick = 1; !t.Waiting(); ++tick) {
+        Require(tick < bound);
+        const IngredientSensingData before = t.m.ingredients;
+        t.Tick(time);
+        time = RecordTicks::Later(time, 1);
+        CheckTickSaves(t);
+        // Runs only draw: a level that rose has wrapped round or been made up.
+        Require(t.m.ingredients.water <= before.water && t.m.ingredients.beans <= before.beans);
+    }
+    return 0;
+}
