@@ -167,36 +167,49 @@ TerminalBench::TerminalBench(Options options) : options_(std::move(options)) {
     } else {
         dir_ = options_.workDir;
     }
-    for (const auto& [name, content] : options_.files) WriteFile(name, content);
-    if (options_.unprivileged && NeedsUserChange()) {
-        std::vector<std::string> paths{dir_};
-        for (const auto& entry : options_.files) paths.push_back(dir_ + "/" + entry.first);
-        for (const std::string& path : paths) {
-            if (lchown(path.c_str(), kUnprivilegedId, kUnprivilegedId) != 0) {
-                throw std::runtime_error("lchown failed: " + path);
-            }
-        }
-        binaryCopy_ = std::make_unique<ReachableCopy>(options_.binary);
-        RequireReachable(binaryCopy_->Path(), "the binary");
-        RequireReachable(dir_, "the working directory");
-        if (!options_.clockFile.empty()) {
-            RequireReachable(options_.clockFile, "the clock file");
-        }
+    try {
+        Prepare();
+        Start();
+    } catch (...) {
+        // No destructor runs for a bench that never was: let go of what it holds here.
+        Release();
+        throw;
     }
-    Start();
 }
 
-TerminalBench::~TerminalBench() {
+TerminalBench::~TerminalBench() { Release(); }
+
+void TerminalBench::Prepare() {
+    for (const auto& [name, content] : options_.files) WriteFile(name, content);
+    if (!options_.unprivileged || !NeedsUserChange()) return;
+    std::vector<std::string> paths{dir_};
+    for (const auto& entry : options_.files) paths.push_back(dir_ + "/" + entry.first);
+    for (const std::string& path : paths) {
+        if (lchown(path.c_str(), kUnprivilegedId, kUnprivilegedId) != 0) {
+            throw std::runtime_error("lchown failed: " + path);
+        }
+    }
+    binaryCopy_ = std::make_unique<ReachableCopy>(options_.binary);
+    RequireReachable(binaryCopy_->Path(), "the binary");
+    RequireReachable(dir_, "the working directory");
+    if (!options_.clockFile.empty()) RequireReachable(options_.clockFile, "the clock file");
+}
+
+void TerminalBench::Release() {
     if (pid_ > 0 && !exitStatus_) KillAndReap();
     if (master_ >= 0) close(master_);
+    master_ = -1;
     if (input_ >= 0) close(input_);
+    input_ = -1;
     if (vt_ != nullptr) vterm_free(vt_);
+    vt_ = nullptr;
     if (ownsDir_ && std::getenv("COFFEE_E2E_KEEP") == nullptr) {
         std::error_code ignored;
         std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
         std::filesystem::remove_all(dir_, ignored);
     }
+    ownsDir_ = false;
 }
 
 void TerminalBench::ResetScreen() {

@@ -137,6 +137,8 @@ public:
     int Frames() const { return frames_; }  // status panels taken in since the last start
 
 private:
+    void Prepare();  // the files, and for an unprivileged child what it must reach
+    void Release();  // stops the child and lets go of the pty, the screen and the directory
     void ResetScreen();
     void Feed(const char* bytes, std::size_t length);
     bool PumpOnce(int timeoutMs);
