@@ -2,7 +2,7 @@
 # the tests need and runs them all. `make package` builds the Debian package, `make lint` runs
 # clang-tidy and cppcheck over src/ and checks the layout of src/ and tests/, `make screenshot`
 # redraws docs/screen.svg, `make bench` measures the idle cost of the release build, `make fuzz`
-# runs the fuzz targets.
+# runs the fuzz targets, `make soak` the crash and start-up tests at length.
 RUN_PACKAGES     := cmake ninja-build g++
 TEST_PACKAGES    := cmake ninja-build g++ clang libgtest-dev libvterm-dev pkg-config faketime libfaketime \
                     dpkg-dev binutils lintian devscripts groff-base libxml2-utils
@@ -11,10 +11,12 @@ FUZZ_PACKAGES    := cmake ninja-build clang libclang-rt-dev
 LINT_PACKAGES    := cmake ninja-build g++ clang-tidy cppcheck clang-format
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+SOAK_KILLS ?= 2000
+SOAK_TRIPLES ?= 200000
 SOURCES := $(sort $(wildcard src/*.cpp src/*/*.cpp))
 FORMATTED := $(sort $(shell find src tests -name '*.cpp' -o -name '*.h'))
 
-.PHONY: run test build bench clean package lint screenshot fuzz
+.PHONY: run test build bench clean package lint screenshot fuzz soak
 
 run: build
 	./build/release/coffee-sim
@@ -73,6 +75,15 @@ fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 	tests/fuzz/run_fuzz.sh build/fuzz $(FUZZ_SECONDS)
+
+# The crash test with SOAK_KILLS kills across its run kinds and the start-up property test over
+# SOAK_TRIPLES sets of files, from the test build; prints the figures, fails on any miss.
+# SOAK_SEED replays a seed that a soak printed. Not part of CI: it takes several minutes.
+soak:
+	@scripts/ensure-packages $(TEST_PACKAGES)
+	cmake --preset test
+	cmake --build --preset test
+	tests/soak/run_soak.sh build/test $(SOAK_KILLS) $(SOAK_TRIPLES)
 
 bench: build
 	./build/release/coffee-bench ./build/release/coffee-sim

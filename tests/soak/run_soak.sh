@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The soak: the crash test with many more kills, each run kind in a process of its own side by
+# side, and the start-up property test over many more sets of files, both from the test build.
+# Prints their figures and fails on any miss: a failed test, a run that did not end with
+# exactly its total, a lock-up or a malformed record. SOAK_SEED, when set, is the seed of
+# every part, to replay one; otherwise each part prints the seed it drew.
+#   run_soak.sh BUILD_DIR KILLS TRIPLES
+set -uo pipefail
+build=$1 kills=$2 triples=$3
+logs=$build/soak
+rm -rf "$logs"
+mkdir -p "$logs"
+e2e=$build/tests/e2e_tests unit=$build/tests/unit_tests
+suite=Runs/ResumeCrashTest.KilledRunsResumeAndDrawExactlyTheirTotal
+seed_env=()
+if [ -n "${SOAK_SEED:-}" ]; then
+  seed_env=(COFFEE_CRASH_SEED="$SOAK_SEED" COFFEE_TRIPLES_SEED="$SOAK_SEED")
+fi
+
+# The crash test divides the kills among its kinds; each kind runs its share here.
+mapfile -t kinds < <("$e2e" --gtest_list_tests --gtest_filter="$suite/*" |
+                     sed -n 's/^  KilledRunsResumeAndDrawExactlyTheirTotal\/\([^ ]*\).*/\1/p')
+[ ${#kinds[@]} -gt 0 ] || { echo "FAIL: no crash test kinds found in $e2e"; exit 1; }
+echo "soak: $kills kills over ${#kinds[@]} run kinds, $triples sets of state files"
+start=$(date +%s)
+pids=()
+for kind in "${kinds[@]}"; do
+  env "${seed_env[@]}" COFFEE_CRASH_KILLS="$kills" \
+      "$e2e" --gtest_filter="$suite/$kind" >"$logs/crash-$kind.log" 2>&1 &
+  pids+=($!)
+done
+env "${seed_env[@]}" COFFEE_TRIPLES="$triples" \
+    "$unit" --gtest_filter=Recovery.NoSetOfFilesKeepsTheMachineFromWaitingAgain \
+    >"$logs/triples.log" 2>&1 &
+pids+=($!)
+failed=0
+for pid in "${pids[@]}"; do wait "$pid" || failed=$((failed + 1)); done
+elapsed=$(($(date +%s) - start))
+
+status=0
+miss() { echo "MISS: $*"; status=1; }
+total_kills=0 total_runs=0 total_exact=0
+printf '%-28s %10s %6s %6s %6s\n' "run kind" seed kills runs exact
+for kind in "${kinds[@]}"; do
+  log=$logs/crash-$kind.log
+  line=$(grep -E "^crash $kind: seed" "$log")
+  if [[ $line =~ seed\ ([0-9]+),\ ([0-9]+)\ kills,\ ([0-9]+)\ runs,\ ([0-9]+)\ ended ]]; then
+    read -r seed k r e <<<"${BASH_REMATCH[*]:1}"
+    printf '%-28s %10s %6s %6s %6s\n' "$kind" "$seed" "$k" "$r" "$e"
+    total_kills=$((total_kills + k)) total_runs=$((total_runs + r)) total_exact=$((total_exact + e))
+    [ "$e" -eq "$r" ] || miss "$kind: $((r - e)) of $r runs did not end with exactly their total"
+  else
+    miss "$kind printed no figures"
+  fi
+  grep -q '^\[  PASSED  \] 1 test' "$log" || miss "$kind failed: see $log"
+done
+printf '%-28s %10s %6s %6s %6s\n' "all kinds" "" "$total_kills" "$total_runs" "$total_exact"
+[ "$total_kills" -ge $((kills / ${#kinds[@]} * ${#kinds[@]})) ] ||
+  miss "$total_kills kills, fewer than the $kills asked for"
+
+line=$(grep -E '^triples: seed' "$logs/triples.log")
+echo "${line:-triples: no figures}"
+if [[ $line =~ seed\ ([0-9]+),\ ([0-9]+)\ triples,\ ([0-9]+)\ ran\ before\ waiting,\ ([0-9]+)\ lock-ups,\ ([0-9]+)\ malformed ]]; then
+  [ "${BASH_REMATCH[2]}" -eq "$triples" ] || miss "${BASH_REMATCH[2]} triples, not $triples"
+  [ "${BASH_REMATCH[4]}" -eq 0 ] || miss "${BASH_REMATCH[4]} lock-ups"
+  [ "${BASH_REMATCH[5]}" -eq 0 ] || miss "${BASH_REMATCH[5]} malformed records"
+else
+  miss "the property test printed no figures"
+fi
+grep -q '^\[  PASSED  \] 1 test' "$logs/triples.log" || miss "the property test failed: see $logs/triples.log"
+[ "$failed" -eq 0 ] || miss "$failed test processes failed"
+echo "soak took ${elapsed}s; logs in $logs"
+[ $status -eq 0 ] && echo "soak passed"
+exit $status
