@@ -6,10 +6,27 @@
 #include "console/command_line.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/signal_guards.h"
+#include "console/terminal_mode.h"
 #include "control/keys.h"
+#include "control/redraw.h"
 #include "control/tick.h"
 #include "state/directory_lock.h"
 #include "state/records.h"
+
+namespace {
+
+// A tick in a window too small for the layout runs all the same, off the screen.
+void Tick(Machine& machine) {
+    if (machine.screen.layout) {
+        RunTick(machine);
+        return;
+    }
+    OffScreen off;
+    RunTick(machine);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (const auto status = AnswerCommandLine(argc, argv)) return *status;
@@ -22,20 +39,24 @@ int main(int argc, char** argv) {
     static char outputBuffer[1 << 16];
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     InstallTerminalGuards();
+    TakeTerminal();
 
     Machine machine;
-    ScreenSetUp();
+    machine.screen.layout = ScreenSetUp();
     machine.tickMark = ClockNow().tv_sec;
     bool inputEnded = false;
 
     for (;;) {
-        HomeRepaint();
-        if (TickDue(ClockNow().tv_sec, machine.tickMark)) RunTick(machine);
+        // A continue, a resize or Ctrl-L in a dialog asked for the whole screen again.
+        if (TakeRedrawRequest()) ShowWholeScreen(machine);
+        if (machine.screen.layout) HomeRepaint();
+        if (TickDue(ClockNow().tv_sec, machine.tickMark)) Tick(machine);
 
-        if (kbhit() != 0) {
+        if (!inputEnded && kbhit() != 0) {
             int key = getch() & 0xff;
-            // A key read while a run is under way is discarded, not kept for later.
-            if (RunUnderWay(machine.backup)) key = 0;
+            // A key read while a run is under way is discarded, not kept for later; a redraw
+            // changes nothing of the run.
+            if (RunUnderWay(machine.backup) && key != kRedrawKey) key = 0;
             if (key != 0 && DispatchKey(key, machine) == KeyOutcome::Quit) break;
             continue;  // more bytes may be held in the stream already: poll them first
         }
@@ -46,9 +67,12 @@ int main(int argc, char** argv) {
         if (inputEnded) {
             SleepNanos(timeout);
         } else if (WaitForKey(timeout) == KeyWait::EndOfInput) {
+            // A real end: no key can come, and the terminal, if any, has hung up.
             inputEnded = true;
+            GiveTerminalBack();
         }
     }
     ExitClear();
+    GiveTerminalBack();
     return 0;
 }

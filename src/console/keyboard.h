@@ -1,24 +1,28 @@
-// Single keys from standard input without echo: the terminal is in raw key mode only for the
-// length of one call and gets back the settings it had. Also the loop's wait for a key.
+// Single keys from standard input, never echoed: the program holds the terminal in raw key
+// mode (a read outside its run takes that mode for the length of the read). An escape
+// sequence, such as an arrow key sends, is one key. Also the loop's wait for a key.
 #pragma once
 
-// The next byte of standard input, read without echo; waits for it. EOF at end of input.
+#include "console/key_sequence.h"
+
+// The key that asks for the whole screen to be drawn again (form feed, Ctrl-L).
+inline constexpr int kRedrawKey = 0x0c;
+
+// The next key, waiting for it: a byte of standard input, or kEscape for a whole escape
+// sequence, which no table holds. EOF at the end of input.
 int getch();
 
-// 1 when a byte can be read at once (it stays in the stream for the next reader), else 0.
+// 1 when a key can be read at once (it stays in the stream for the next reader), else 0.
 int kbhit();
 
 enum class KeyWait { Ready, TimedOut, EndOfInput };
 
-// Waits up to timeoutNanos for a key, in raw key mode so that one key wakes it and is not echoed.
-// A byte already held in the stream is ready at once; the key stays for the next reader.
+// Waits up to timeoutNanos for a key; a byte already held in the stream is ready at once and
+// stays for the next reader. A signal that asks for a redraw ends the wait early (TimedOut).
+// EndOfInput only at a real end: a pipe or file at its end, a terminal hung up.
 // The deadline is kept to the microsecond: a plain poll timeout may end a millisecond or more
 // late (the kernel allows it a slack of a thousandth of the wait), and the tick would be late.
 KeyWait WaitForKey(long timeoutNanos);
 
 // Sleeps for timeoutNanos without looking at standard input (used once input has ended).
 void SleepNanos(long timeoutNanos);
-
-// Installs the handlers that give the terminal back its settings when a signal ends or stops
-// the process in the middle of a key read.
-void InstallTerminalGuards();

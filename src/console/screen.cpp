@@ -1,5 +1,9 @@
 #include "console/screen.h"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace {
@@ -19,21 +23,31 @@ constexpr const char* kMenuLines[] = {
 
 }  // namespace
 
-void ScreenSetUp() {
+bool ScreenSetUp() {
     std::fputs(kClearScreen, stdout);
     std::fputs("\033[8;33;50t", stdout);
+    // The terminal acts on the request before the window is measured, as far as it will.
+    std::fflush(stdout);
+    const std::optional<WindowSize> window = OutputWindow();
+    if (!LayoutFits(window)) {
+        std::fputs(SmallWindowText(*window).c_str(), stdout);
+        return false;
+    }
     printMenu();
+    return true;
 }
 
-void printMenu() {
+std::string MenuText() {
     std::string menu;
     for (const char* line : kMenuLines) {
         menu += line;
         menu += '\n';
     }
     menu += "\033[10A";
-    std::fputs(menu.c_str(), stdout);
+    return menu;
 }
+
+void printMenu() { std::fputs(MenuText().c_str(), stdout); }
 
 void HomeRepaint() { std::fputs("\b-\b", stdout); }
 
@@ -47,4 +61,47 @@ void WarningWipe() {
 void ExitClear() {
     std::fputs(kClearScreen, stdout);
     std::fflush(stdout);
+}
+
+std::optional<WindowSize> OutputWindow() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+        return std::nullopt;
+    }
+    return WindowSize{size.ws_row, size.ws_col};
+}
+
+bool LayoutFits(const std::optional<WindowSize>& window) {
+    return !window || (window->rows >= kLayoutRows && window->cols >= kLayoutColumns);
+}
+
+std::string SmallWindowText(WindowSize window) {
+    const std::string has = std::to_string(window.rows) + "x" + std::to_string(window.cols);
+    std::string text = kClearScreen;
+    text += "창이 작습니다: 33행 50열이 필요합니다\n";
+    text += "Too small: needs 33 rows x 50 columns\n";
+    text += "지금 창 / window now: " + has + "\n";
+    text += "\033[H";
+    return text;
+}
+
+int EchoColumns() {
+    const std::optional<WindowSize> window = OutputWindow();
+    return window ? window->cols : kLayoutColumns;
+}
+
+OffScreen::OffScreen() {
+    std::fflush(stdout);
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere < 0) return;
+    saved_ = dup(STDOUT_FILENO);
+    if (saved_ >= 0) dup2(nowhere, STDOUT_FILENO);
+    close(nowhere);
+}
+
+OffScreen::~OffScreen() {
+    if (saved_ < 0) return;
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
 }

@@ -1,18 +1,30 @@
 // The fixed 33x50 screen: set-up, the menu, the home repaint, the warning wipe and the exit
 // clear. Every panel starts and ends with the cursor at home (row 1, column 1) and moves only
-// by relative cursor-up and cursor-down counts. All output goes to standard output.
+// by relative cursor-up and cursor-down counts. All output goes to standard output. A window
+// too small for the layout shows a message that says so instead.
 #pragma once
 
+#include <optional>
 #include <string>
 
 // "%50s" with " ": the 50 spaces that blank one row, without its line end.
 inline const std::string kBlankRow(50, ' ');
 
-// Clears the screen, asks for a 33 by 50 text area and draws the menu; the cursor ends at home.
-void ScreenSetUp();
+inline constexpr int kLayoutRows = 33;
+inline constexpr int kLayoutColumns = 50;
+
+// The bytes that clear the screen and put the cursor at home.
+inline constexpr const char* kClearScreen = "\033[H\033[2J\033[3J";
+
+// Clears the screen, asks for a 33 by 50 text area and draws the menu; the cursor ends at
+// home. In a window too small for the layout the message stands instead: false then.
+bool ScreenSetUp();
 
 // Draws rows 1 to 10 from home and returns the cursor to home.
 void printMenu();
+
+// The bytes of the menu, from home back to home.
+std::string MenuText();
 
 // Undoes a key echoed at home and keeps the cursor there; written at every pass of the loop.
 void HomeRepaint();
@@ -23,5 +35,33 @@ void WarningWipe();
 // Clears the screen when the operator quits.
 void ExitClear();
 
-// The bytes that clear the screen and put the cursor at home.
-inline constexpr const char* kClearScreen = "\033[H\033[2J\033[3J";
+struct WindowSize {
+    int rows = 0;
+    int cols = 0;
+};
+
+// The window of the terminal that standard output writes to; nullopt when it is no terminal.
+std::optional<WindowSize> OutputWindow();
+
+// Whether the layout fits the window: 33 rows and 50 columns at least, or no window to measure.
+bool LayoutFits(const std::optional<WindowSize>& window);
+
+// The screen of a window too small for the layout: cleared, and at the top a message in Korean
+// and English giving the size the machine needs and the size the window has; cursor at home.
+std::string SmallWindowText(WindowSize window);
+
+// The columns at which a typed entry's echo wraps: the window's width, or the layout's 50.
+int EchoColumns();
+
+// For the length of a tick in a window too small for the layout, the tick's panels and bells
+// go nowhere, so that the message stays as it is.
+class OffScreen {
+public:
+    OffScreen();
+    ~OffScreen();
+    OffScreen(const OffScreen&) = delete;
+    OffScreen& operator=(const OffScreen&) = delete;
+
+private:
+    int saved_ = -1;
+};

@@ -4,7 +4,9 @@
 #include <iterator>
 
 #include "console/clock.h"
+#include "console/keyboard.h"
 #include "control/buttons.h"
+#include "control/redraw.h"
 #include "dialogs/reservation.h"
 #include "dialogs/supply.h"
 
@@ -27,13 +29,18 @@ void Temperature(int /*key*/, Machine& m) {
 void DumpPowder(int /*key*/, Machine& m) { m.ingredients.powder = kBasketEmpty; }
 void Quit(int /*key*/, Machine& /*machine*/) {}
 
+void Redraw(int /*key*/, Machine& m) { ShowWholeScreen(m); }
+
 // No tick runs while a dialog is open; the next one comes at the next change of the clock's
-// second after it returns, so the panel's first redraw shows what the dialog changed.
+// second after it returns, so the panel's first redraw shows what the dialog changed. A window
+// too small for the layout has no dialog area: the dialogs wait until it is large enough.
 void Reserve(int key, Machine& m) {
+    if (!m.screen.layout) return;
     ReservationButtonInterface(key, m.button);
     m.tickMark = ClockNow().tv_sec;
 }
 void Supply(int key, Machine& m) {
+    if (!m.screen.layout) return;
     SupplyIngredient(key, m.ingredients);
     m.tickMark = ClockNow().tv_sec;
 }
@@ -48,6 +55,7 @@ constexpr KeyCommand kKeyTable[] = {
     {'T', Temperature, KeyOutcome::Continue},
     {'D', DumpPowder, KeyOutcome::Continue},
     {'Q', Quit, KeyOutcome::Quit},
+    {kRedrawKey, Redraw, KeyOutcome::Continue},
 };
 // clang-format on
 

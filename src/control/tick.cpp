@@ -19,6 +19,10 @@ void RunTick(Machine& m) {
     SensorInterfaceController(m.ingredients);
     ModeHandler(m.button, m.ingredients, m.backup, tickTime, m.command, m.reservations,
                 m.firstTick);
+    // The panels this tick draws, kept for a redraw: the warning stands until the next wipe.
+    m.screen.panelDrawn = true;
+    m.screen.tickTime = tickTime;
+    m.screen.warningCode = WarningStands(m.command.warningCode) ? m.command.warningCode : 0;
     Commander(tickTime, m.button, m.ingredients, m.backup, m.command, m.heatTicks, m.reservations);
     SyncStateDirectory();  // once, after every rename the stages made
     m.firstTick = 0;

@@ -5,41 +5,39 @@
 
 namespace {
 
-constexpr int kColumns = 50;
-
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
 // One byte from the stream, noted in `taken` when it is kept.
-int Take(std::FILE* in, std::string* taken) {
-    const int c = std::getc(in);
+int Take(InputStream& in, std::string* taken) {
+    const int c = in.Take();
     if (c != EOF && taken != nullptr) taken->push_back(static_cast<char>(c));
     return c;
 }
 
 // Gives back the last byte taken: it belongs to whoever reads next.
-void GiveBack(std::FILE* in, int c, std::string* taken) {
-    std::ungetc(c, in);
+void GiveBack(InputStream& in, int c, std::string* taken) {
+    in.GiveBack(c);
     if (taken != nullptr && !taken->empty()) taken->pop_back();
 }
 
 }  // namespace
 
-NumberEntry ReadNumber(std::FILE* in, std::string* taken) {
+NumberEntry ReadNumber(InputStream& in, std::string* taken) {
     std::fflush(stdout);
     int c = Take(in, taken);
     while (IsBlank(c)) c = Take(in, taken);
-    if (c == EOF) return {EntryStatus::EndOfInput, 0};
+    if (c == EOF) return {EntryStatus::EndOfInput, 0, true};
 
     bool negative = false;
     if (c == '+' || c == '-') {
         negative = c == '-';
         c = Take(in, taken);
-        if (c == EOF) return {EntryStatus::EndOfInput, 0};
+        if (c == EOF) return {EntryStatus::EndOfInput, 0, true};
     }
     if (!IsDigit(c)) {
         GiveBack(in, c, taken);
-        return {EntryStatus::NoNumber, 0};
+        return {EntryStatus::NoNumber, 0, false};
     }
 
     // The magnitude is held in 64 bits and stops growing once it is past any 32-bit value, so
@@ -50,25 +48,27 @@ NumberEntry ReadNumber(std::FILE* in, std::string* taken) {
         if (magnitude < kBeyond) magnitude = magnitude * 10 + (c - '0');
         c = Take(in, taken);
     }
-    if (c == EOF) return {EntryStatus::EndOfInput, 0};
-    GiveBack(in, c, taken);
+    const bool ended = c == EOF;
+    if (!ended) GiveBack(in, c, taken);
 
     const int64_t value = negative ? -magnitude : magnitude;
-    if (value < INT32_MIN || value > INT32_MAX) return {EntryStatus::OutOfRange, 0};
-    return {EntryStatus::Number, static_cast<int32_t>(value)};
+    if (value < INT32_MIN || value > INT32_MAX) return {EntryStatus::OutOfRange, 0, ended};
+    return {EntryStatus::Number, static_cast<int32_t>(value), ended};
 }
 
-TimeEntry ReadTime(std::FILE* in, std::string* taken) {
+TimeEntry ReadTime(InputStream& in, std::string* taken) {
     TimeEntry time;
     const NumberEntry hour = ReadNumber(in, taken);
     time.status = hour.status;
+    time.inputEnded = hour.inputEnded;
     if (hour.status != EntryStatus::Number) return time;
     time.hasHour = true;
     time.hour = hour.value;
+    if (hour.inputEnded) return time;
 
     const int c = Take(in, taken);
     if (c == EOF) {
-        time.status = EntryStatus::EndOfInput;
+        time.inputEnded = true;
         return time;
     }
     if (c != ':') {
@@ -76,7 +76,7 @@ TimeEntry ReadTime(std::FILE* in, std::string* taken) {
         return time;
     }
     const NumberEntry minute = ReadNumber(in, taken);
-    if (minute.status == EntryStatus::EndOfInput) time.status = EntryStatus::EndOfInput;
+    time.inputEnded = minute.inputEnded;
     if (minute.status == EntryStatus::Number) {
         time.hasMinute = true;
         time.minute = minute.value;
@@ -84,7 +84,7 @@ TimeEntry ReadTime(std::FILE* in, std::string* taken) {
     return time;
 }
 
-bool DiscardLine(std::FILE* in, std::string* taken) {
+bool DiscardLine(InputStream& in, std::string* taken) {
     std::fflush(stdout);
     for (;;) {
         const int c = Take(in, taken);
@@ -96,14 +96,15 @@ bool DiscardLine(std::FILE* in, std::string* taken) {
     }
 }
 
-int ExtraEchoRows(int promptColumns, std::string_view typed) {
+int ExtraEchoRows(int promptColumns, std::string_view typed, int columns) {
+    if (columns < 2) columns = 50;  // no window to measure
     int64_t column = promptColumns;  // columns filled so far, counted from the row's start
     for (const char byte : typed) {
         const auto c = static_cast<unsigned char>(byte);
         if (c == '\t') {
             // Tab stops are every eight columns of the row; the last one stops short of a wrap.
-            const int64_t inRow = column % kColumns;
-            column += std::min<int64_t>((inRow / 8 + 1) * 8, kColumns - 1) - inRow;
+            const int64_t inRow = column % columns;
+            column += std::min<int64_t>((inRow / 8 + 1) * 8, columns - 1) - inRow;
         } else if (c < 0x20 || c == 0x7f || c >= 0xe0) {
             // A control byte echoes as ^X; a three- or four-byte character is a wide one.
             column += 2;
@@ -112,5 +113,5 @@ int ExtraEchoRows(int promptColumns, std::string_view typed) {
         }
     }
     // A row filled to its last column holds the wrap until the next character.
-    return column <= 0 ? 0 : static_cast<int>((column - 1) / kColumns);
+    return column <= 0 ? 0 : static_cast<int>((column - 1) / columns);
 }

@@ -118,6 +118,14 @@ struct Reservations {
     bool operator==(const Reservations&) const = default;
 };
 
+// What the screen shows, so that it can be drawn again whole after it was lost.
+struct ScreenShown {
+    bool layout = true;       // false while a window too small for it shows a message instead
+    bool panelDrawn = false;  // a tick has drawn the status panel
+    std::tm tickTime{};       // the tick time of the last panel
+    int warningCode = 0;      // the warning panel that stands until the next tick, 0 none
+};
+
 // Everything the main loop owns, handed down by reference for the length of a call.
 struct Machine {
     ButtonDetectionData button;
@@ -128,6 +136,7 @@ struct Machine {
     int heatTicks = 0;  // heating steps taken in the current hot run
     int firstTick = 1;
     std::time_t tickMark = 0;  // whole seconds of the calendar clock
+    ScreenShown screen;
 };
 
 // --- Predicates over the codes ---

@@ -161,8 +161,9 @@ const BadInputCase kCases[] = {
          ASSERT_TRUE(b.WaitForRow(12, kWaterPrompt));
          b.Send("600");
          b.EchoAsTerminal("600");
-         b.CloseInput();
-     }},
+         b.CloseInput();  // the amount is taken, as formatted input takes it
+     },
+     1000},
     {{"end of input at the reservation choice"},
      true,
      [](TerminalBench& b, OutputLog&) {

@@ -2,23 +2,13 @@
 #include <sys/wait.h>
 
 #include "bench_test.h"
+#include "layout_check.h"
 
 namespace {
 
 using bench::BenchTest;
 
-const char* const kMenu[] = {
-    "--------------MENU---------------",
-    "   E Extract     추출",
-    "   C Clean       청소",
-    "   R Reservation 예약",
-    "   S Supplement  재료보충",
-    "   V Volume      농도설정",
-    "   T Temperature 온도토글",
-    "   D Dump Powder 커피가루 청소",
-    "   Q Quit        종료",
-    "---------------------------------",
-};
+using bench::kMenu;
 
 class StartupTest : public BenchTest {};
 

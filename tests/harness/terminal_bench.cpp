@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -92,6 +94,14 @@ struct ChildPlan {
         }
     }
     if (chdir(plan.dir.c_str()) != 0) FailStart(plan.report, "cannot enter " + plan.dir);
+    // The bench's own dispositions are not the simulator's: it starts as from a shell.
+    signal(SIGPIPE, SIG_DFL);
+    for (int sig : options.ignoredSignals) signal(sig, SIG_IGN);
+    if (options.fileSizeLimit) {
+        const auto bytes = static_cast<rlim_t>(*options.fileSizeLimit);
+        const rlimit limit{bytes, bytes};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) FailStart(plan.report, "setrlimit");
+    }
     setenv("TZ", "UTC", 1);
     setenv("LANG", "C.UTF-8", 1);
     setenv("TERM", "xterm", 1);
@@ -214,7 +224,7 @@ void TerminalBench::Release() {
 
 void TerminalBench::ResetScreen() {
     if (vt_ != nullptr) vterm_free(vt_);
-    vt_ = vterm_new(kRows, kCols);
+    vt_ = vterm_new(rows_, cols_);
     vterm_set_utf8(vt_, 1);
     vterm_output_set_callback(vt_, WriteAnswer, &master_);
     screen_ = vterm_obtain_screen(vt_);
@@ -238,14 +248,22 @@ void TerminalBench::Start() {
     }
     exitStatus_.reset();
     bytesReceived_ = 0;
-    ResetScreen();
 
+    rows_ = options_.rows;
+    cols_ = options_.cols;
+    ResetScreen();
     winsize size{};
-    size.ws_row = kRows;
-    size.ws_col = kCols;
+    size.ws_row = static_cast<unsigned short>(rows_);
+    size.ws_col = static_cast<unsigned short>(cols_);
     int slave = -1;
     if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
         throw std::runtime_error("openpty failed");
+    }
+    if (options_.minZero) {
+        termios settings{};
+        tcgetattr(slave, &settings);
+        settings.c_cc[VMIN] = 0;
+        tcsetattr(slave, TCSANOW, &settings);
     }
     tcgetattr(slave, &initialSettings_);
     int report[2] = {-1, -1};
@@ -313,14 +331,20 @@ bool TerminalBench::WaitForKeyRead(double timeoutSeconds) {
 }
 
 void TerminalBench::EchoAsTerminal(std::string_view typed) {
-    for (const char c : typed) {
-        if (c == '\n') {
-            vterm_input_write(vt_, "\r\n", 2);
-        } else {
-            vterm_input_write(vt_, &c, 1);
-        }
-    }
+    for (const char c : typed) WriteToScreen(c == '\n' ? std::string_view("\r\n") : std::string_view(&c, 1));
 }
+
+void TerminalBench::Resize(int rows, int cols) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    rows_ = rows;
+    cols_ = cols;
+    vterm_set_size(vt_, rows, cols);
+    if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void TerminalBench::WriteToScreen(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
 
 void TerminalBench::CloseInput() {
     if (!options_.stdinPipe) {

@@ -2,6 +2,7 @@
 // for a failure message, and the files of the working directory.
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -55,7 +56,7 @@ Cell TerminalBench::CellAt(int row, int col) const {
 
 std::string TerminalBench::RawRow(int row) const {
     std::string text;
-    for (int col = 1; col <= kCols; ++col) {
+    for (int col = 1; col <= cols_; ++col) {
         Cell cell = CellAt(row, col);
         text += cell.text.empty() ? " " : cell.text;
         if (cell.width > 1) col += cell.width - 1;
@@ -73,20 +74,20 @@ std::pair<int, int> TerminalBench::Cursor() const {
 
 std::string TerminalBench::Screen() const {
     std::string text;
-    for (int row = 1; row <= kRows; ++row) text += Row(row) + "\n";
+    for (int row = 1; row <= std::max(rows_, kRows); ++row) text += Row(row) + "\n";
     return text;
 }
 
 std::string TerminalBench::Dump() const {
     std::ostringstream out;
     auto [cursorRow, cursorCol] = Cursor();
-    out << "\n    +" << std::string(kCols, '-') << "+\n";
-    for (int row = 1; row <= kRows; ++row) {
-        char number[8];
+    out << "\n    +" << std::string(static_cast<std::size_t>(cols_), '-') << "+\n";
+    for (int row = 1; row <= rows_; ++row) {
+        char number[16];
         std::snprintf(number, sizeof number, "%3d ", row);
         out << number << '|' << RawRow(row) << "|\n";
     }
-    out << "    +" << std::string(kCols, '-') << "+\n";
+    out << "    +" << std::string(static_cast<std::size_t>(cols_), '-') << "+\n";
     out << "    cursor at row " << cursorRow << ", column " << cursorCol << "; " << bells_.size()
         << " bell(s); fake time " << FakeNow() << " s since start; dir " << dir_ << "\n";
     return out.str();

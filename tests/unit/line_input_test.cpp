@@ -9,33 +9,19 @@
 
 namespace {
 
-// A stream over fixed text, as standard input would deliver it.
-class TextStream {
-public:
-    explicit TextStream(std::string text) : text_(std::move(text)) {
-        file_ = fmemopen(text_.data(), text_.size(), "r");
-    }
-    ~TextStream() { std::fclose(file_); }
-    TextStream(const TextStream&) = delete;
-    TextStream& operator=(const TextStream&) = delete;
-    std::FILE* get() const { return file_; }
-    std::string Rest() const {
-        std::string rest;
-        for (int c = std::getc(file_); c != EOF; c = std::getc(file_))
-            rest.push_back(static_cast<char>(c));
-        return rest;
-    }
-
-private:
-    std::string text_;
-    std::FILE* file_ = nullptr;
-};
+// A stream over fixed text, as standard input would deliver it, and what is left of it.
+std::string Rest(InputStream& in) {
+    std::string rest;
+    for (int c = in.Take(); c != EOF; c = in.Take()) rest.push_back(static_cast<char>(c));
+    return rest;
+}
 
 struct NumberCase {
     const char* typed;
     EntryStatus status;
     int32_t value;
     const char* rest;
+    bool inputEnded = false;
 };
 
 TEST(ReadNumber, TakesOneNumberAndLeavesTheRestOfTheLine) {
@@ -58,21 +44,22 @@ TEST(ReadNumber, TakesOneNumberAndLeavesTheRestOfTheLine) {
         // An empty line is an answer with no number, not a wait for the next line.
         {"\n", EntryStatus::NoNumber, 0, "\n"},
         {"   \n5\n", EntryStatus::NoNumber, 0, "\n5\n"},
-        {"", EntryStatus::EndOfInput, 0, ""},
-        {"   ", EntryStatus::EndOfInput, 0, ""},
-        // An entry the line end never closed is not an entry.
-        {"600", EntryStatus::EndOfInput, 0, ""},
-        {"-", EntryStatus::EndOfInput, 0, ""},
+        {"", EntryStatus::EndOfInput, 0, "", true},
+        {"   ", EntryStatus::EndOfInput, 0, "", true},
+        // Digits that the end of input follows are a number, as formatted input takes them.
+        {"600", EntryStatus::Number, 600, "", true},
+        {"-", EntryStatus::EndOfInput, 0, "", true},
     };
     for (const NumberCase& c : cases) {
-        TextStream in(c.typed);
+        InputStream in = InputStream::OverText(c.typed);
         std::string taken;
-        const NumberEntry entry = ReadNumber(in.get(), &taken);
+        const NumberEntry entry = ReadNumber(in, &taken);
         EXPECT_EQ(entry.status, c.status) << c.typed;
         if (c.status == EntryStatus::Number) {
             EXPECT_EQ(entry.value, c.value) << c.typed;
         }
-        const std::string rest = in.Rest();
+        EXPECT_EQ(entry.inputEnded, c.inputEnded) << c.typed;
+        const std::string rest = Rest(in);
         EXPECT_EQ(rest, c.rest) << c.typed;
         EXPECT_EQ(taken + rest, c.typed) << "taken bytes are exactly the ones read";
     }
@@ -85,6 +72,7 @@ struct TimeCase {
     bool hasMinute;
     int32_t minute;
     const char* rest;
+    bool inputEnded = false;
 };
 
 TEST(ReadTime, ReadsHourColonMinuteAsTypedAndLeavesTheRest) {
@@ -103,12 +91,21 @@ TEST(ReadTime, ReadsHourColonMinuteAsTypedAndLeavesTheRest) {
         {"99999999999:05\n", false, 0, false, 0, ":05\n"},
         {"ab:cd\n", false, 0, false, 0, "ab:cd\n"},
         {"\n", false, 0, false, 0, "\n"},
+        // Whatever of the time came before the end of input is taken, as formatted input takes it.
+        {"", false, 0, false, 0, "", true},
+        {"  ", false, 0, false, 0, "", true},
+        {"7", true, 7, false, 0, "", true},
+        {"7:", true, 7, false, 0, "", true},
+        {"7:05", true, 7, true, 5, "", true},
     };
     for (const TimeCase& c : cases) {
-        TextStream in(c.typed);
+        InputStream in = InputStream::OverText(c.typed);
         std::string taken;
-        const TimeEntry time = ReadTime(in.get(), &taken);
-        EXPECT_NE(time.status, EntryStatus::EndOfInput) << c.typed;
+        const TimeEntry time = ReadTime(in, &taken);
+        if (!c.inputEnded) {
+            EXPECT_NE(time.status, EntryStatus::EndOfInput) << c.typed;
+        }
+        EXPECT_EQ(time.inputEnded, c.inputEnded) << c.typed;
         EXPECT_EQ(time.hasHour, c.hasHour) << c.typed;
         if (c.hasHour) {
             EXPECT_EQ(time.hour, c.hour) << c.typed;
@@ -117,28 +114,21 @@ TEST(ReadTime, ReadsHourColonMinuteAsTypedAndLeavesTheRest) {
         if (c.hasMinute) {
             EXPECT_EQ(time.minute, c.minute) << c.typed;
         }
-        const std::string rest = in.Rest();
+        const std::string rest = Rest(in);
         EXPECT_EQ(rest, c.rest) << c.typed;
         EXPECT_EQ(taken + rest, c.typed) << c.typed;
     }
 }
 
-TEST(ReadTime, InputThatEndsBeforeTheLineDoesIsNoEntry) {
-    for (const char* typed : {"", "7", "7:", "7:05", "  "}) {
-        TextStream in(typed);
-        EXPECT_EQ(ReadTime(in.get()).status, EntryStatus::EndOfInput) << typed;
-    }
-}
-
 TEST(DiscardLine, DropsThroughTheLineEndOnly) {
-    TextStream in("abc 12\nS");
+    InputStream in = InputStream::OverText("abc 12\nS");
     std::string taken;
-    EXPECT_TRUE(DiscardLine(in.get(), &taken));
+    EXPECT_TRUE(DiscardLine(in, &taken));
     EXPECT_EQ(taken, "abc 12");
-    EXPECT_EQ(in.Rest(), "S");
+    EXPECT_EQ(Rest(in), "S");
 
-    TextStream ended("abc");
-    EXPECT_FALSE(DiscardLine(ended.get()));
+    InputStream ended = InputStream::OverText("abc");
+    EXPECT_FALSE(DiscardLine(ended));
 }
 
 TEST(ExtraEchoRows, CountsTheRowsAnEchoRunsPastThePromptRow) {
@@ -146,6 +136,7 @@ TEST(ExtraEchoRows, CountsTheRowsAnEchoRunsPastThePromptRow) {
         int prompt;
         std::string typed;
         int extra;
+        int columns = 50;
     };
     const Case cases[] = {
         {21, "600", 0},
@@ -156,9 +147,17 @@ TEST(ExtraEchoRows, CountsTheRowsAnEchoRunsPastThePromptRow) {
         {21, std::string(14, '\x01'), 0},
         {0, "", 0},
         {20, "한글한글한글한글한글한글한글한글", 1},  // 16 syllables of two columns
-        {48, "\t\t\t", 0},                            // tabs stop at the last column
+        {48, "\t\t\t", 0},  // tabs stop at the last column
+        // A wider window wraps later.
+        {21, std::string(30, 'x'), 0, 80},
+        {21, std::string(59, 'x'), 0, 80},
+        {21, std::string(60, 'x'), 1, 80},
+        {21, std::string(100, 'x'), 1, 80},
+        {78, "\t\t", 0, 80},
     };
-    for (const Case& c : cases) EXPECT_EQ(ExtraEchoRows(c.prompt, c.typed), c.extra) << c.typed;
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExtraEchoRows(c.prompt, c.typed, c.columns), c.extra) << c.typed << " in " << c.columns;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+// The bytes of one key: a byte of its own, or a terminal's escape sequence (an arrow, a
+// function key), which the machine takes as one key and ignores. Pure, byte by byte, so a
+// reader can wait for the rest of a sequence only while one is under way.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+inline constexpr int kEscape = 0x1b;
+
+// Where the bytes read so far stand in the current key.
+enum class KeyScanState {
+    Start,         // no key begun
+    Escape,        // ESC read
+    Csi,           // ESC [ and parameter bytes
+    Intermediate,  // ESC [ ... and intermediate bytes
+    Ss3,           // ESC O
+};
+
+// What one byte is to the key being read.
+enum class KeyByte {
+    Key,        // a key of its own
+    Begins,     // ESC: a sequence begins; more may follow
+    Continues,  // part of the sequence, which goes on
+    Ends,       // the last byte of the sequence
+    After,      // not part of the sequence, which ended before it; the byte is the next key
+};
+
+// Takes one byte. After Key, Ends and After the state is Start again; a byte that comes
+// After is to be read again as the start of the next key.
+KeyByte ScanKeyByte(KeyScanState& state, unsigned char byte);
+
+// Whether a sequence is under way, so that its rest is worth a short wait.
+inline bool InSequence(KeyScanState state) { return state != KeyScanState::Start; }
+
+// One key found in a run of bytes.
+struct ScannedKey {
+    std::size_t at;      // its first byte
+    std::size_t length;  // bytes it takes
+    bool sequence;       // an escape sequence (ignored), or a byte of its own
+};
+
+// Splits bytes that have all arrived into keys; a sequence cut off by the end of the bytes is
+// one key too, as it is when its rest does not come in time.
+std::vector<ScannedKey> ScanKeys(std::string_view bytes);

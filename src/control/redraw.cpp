@@ -1,0 +1,24 @@
+#include "control/redraw.h"
+
+#include <cstdio>
+
+#include "console/screen.h"
+#include "display/status.h"
+#include "display/warning.h"
+
+std::string WholeScreenText(const Machine& m) {
+    std::string text = kClearScreen;
+    text += MenuText();
+    // In the order a tick draws them: the warning panel first.
+    if (m.screen.warningCode != 0) text += WarningPanelText(m.screen.warningCode);
+    if (m.screen.panelDrawn) {
+        text += StatusPanelText(m.screen.tickTime, m.button, m.ingredients, m.backup);
+    }
+    return text;
+}
+
+void ShowWholeScreen(Machine& m) {
+    const std::optional<WindowSize> window = OutputWindow();
+    m.screen.layout = LayoutFits(window);
+    std::fputs(m.screen.layout ? WholeScreenText(m).c_str() : SmallWindowText(*window).c_str(), stdout);
+}

@@ -1,0 +1,15 @@
+// The whole screen drawn again in one write, after Ctrl-L, a continue after a stop or a change
+// of the window's size: what the program drew is no longer on the screen.
+#pragma once
+
+#include <string>
+
+#include "state/records.h"
+
+// The bytes of the whole screen from the current records: clear, menu, the status panel once a
+// tick has drawn one (with that tick's time), the warning panel while one stands; cursor home.
+std::string WholeScreenText(const Machine& machine);
+
+// Measures the window and draws the whole screen, or, in a window too small for the layout,
+// the message that says so; notes which one stands.
+void ShowWholeScreen(Machine& machine);

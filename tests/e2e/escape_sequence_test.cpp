@@ -1,0 +1,91 @@
+// Arrow, Home/End and function keys, plain or with modifiers, send escape sequences whose bytes
+// hold command letters (C cleans, D empties the basket, Q quits...). Each sequence is one key
+// that nothing answers to: at idle no run starts and the basket stays full, in every dialog key
+// wait nothing is chosen, and the key typed right after a sequence still counts.
+#include <string>
+
+#include "bench_test.h"
+#include "dialog_steps.h"
+
+namespace {
+
+using namespace bench;
+
+struct Sequence {
+    const char* name;
+    const char* bytes;
+};
+
+const Sequence kSequences[] = {
+    {"Up", "\033[A"},          {"Down", "\033[B"},        {"Right", "\033[C"},       {"Left", "\033[D"},
+    {"UpSs3", "\033OA"},       {"RightSs3", "\033OC"},    {"LeftSs3", "\033OD"},     {"Home", "\033[H"},
+    {"End", "\033[F"},         {"HomeSs3", "\033OH"},     {"EndSs3", "\033OF"},      {"HomeTilde", "\033[1~"},
+    {"EndTilde", "\033[4~"},   {"F1Ss3", "\033OP"},       {"F2Ss3", "\033OQ"},       {"F3Ss3", "\033OR"},
+    {"F4Ss3", "\033OS"},       {"F1", "\033[11~"},        {"F2", "\033[12~"},        {"F3", "\033[13~"},
+    {"F4", "\033[14~"},        {"F5", "\033[15~"},        {"F6", "\033[17~"},        {"F7", "\033[18~"},
+    {"F8", "\033[19~"},        {"F9", "\033[20~"},        {"F10", "\033[21~"},       {"F11", "\033[23~"},
+    {"F12", "\033[24~"},       {"CtrlRight", "\033[1;5C"}, {"ShiftLeft", "\033[1;2D"}, {"ShiftF1", "\033[1;2P"},
+    {"CtrlF3", "\033[1;5R"},   {"AltF4", "\033[1;3S"},    {"CtrlDelete", "\033[3;5~"}, {"EscAlone", "\033"},
+};
+
+// Water for a cleaning and a basket full of spent grounds: C and D would both show.
+Options Ready() {
+    Options options;
+    options.files["IngredientSensingData.txt"] = "1000 100 2";
+    return options;
+}
+
+class EscapeSequenceTest : public BenchTest, public ::testing::WithParamInterface<Sequence> {};
+
+TEST_P(EscapeSequenceTest, AtIdleIsOneIgnoredKeyAndTheKeyAfterItCounts) {
+    auto& b = Launch(Ready());
+    WaitForFirstPanel(b);
+    ASSERT_TRUE(b.WaitForRow(23, SpentGroundsRow("O")));
+    SendKeys(b, GetParam().bytes);
+    ASSERT_TRUE(b.WaitForTicks(3));
+    EXPECT_EQ(b.Row(17), "            현재 상태 대기중") << "no run starts";
+    EXPECT_EQ(b.Row(20), WaterRow(1000));
+    EXPECT_EQ(b.Row(23), SpentGroundsRow("O")) << "the basket stays full";
+    EXPECT_EQ(b.ReadFile("ButtonDetectionData.txt").substr(0, 2), "0 ");
+    EXPECT_TRUE(b.Running());
+
+    SendKeys(b, (std::string(GetParam().bytes) + "D").c_str());
+    EXPECT_TRUE(b.WaitForRow(23, SpentGroundsRow("X"))) << "D right after the sequence empties the basket";
+    EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
+}
+
+// At each wait the sequence comes first and a choice after it: the choice made is the one
+// typed after the sequence, never a digit from inside it.
+TEST_P(EscapeSequenceTest, InEveryDialogKeyWaitChoosesNothing) {
+    const std::string seq = GetParam().bytes;
+    auto& b = Launch(Ready());
+    WaitForFirstPanel(b);
+    KeyThenRow(b, "S", 11, kSupplyChoice);
+    KeyThenRow(b, (seq + "3").c_str(), 12, kGroundCoffeeQuestion);
+    SendKeys(b, (seq + "n").c_str());
+    ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
+    ASSERT_TRUE(b.WaitForTicks(1));
+    EXPECT_EQ(b.Row(23), SpentGroundsRow("O")) << "n kept the basket as it was";
+
+    KeyThenRow(b, "R", 11, kReservationChoice);
+    KeyThenRow(b, (seq + "2").c_str(), 12, kCleanTimePrompt);
+    TypeLine(b, "8:30");
+    ASSERT_TRUE(b.WaitForRow(25, CleanTimeRow("08:30")));
+
+    KeyThenRow(b, "R", 11, kReservationChoice);
+    KeyThenRow(b, "1", 12, kExtractTimePrompt);
+    TypeLine(b, "7:05");
+    ASSERT_TRUE(b.WaitForRow(13, kStrengthLine));
+    KeyThenRow(b, (seq + "3").c_str(), 14, kTemperatureLine);
+    SendKeys(b, (seq + "2").c_str());
+    ASSERT_TRUE(b.WaitForRow(26, ReservedStrengthRow("300ml")));
+    EXPECT_EQ(b.Row(27), ReservedTemperatureRow("냉"));
+    EXPECT_EQ(b.Row(24), ExtractTimeRow("07:05"));
+    ExpectDialogClosed(b);
+    EXPECT_EQ(b.ReadFile("ButtonDetectionData.txt").substr(0, 2), "0 ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, EscapeSequenceTest, ::testing::ValuesIn(kSequences),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,112 @@
+// The whole screen drawn again when what the program drew is gone: Ctrl-L after something else
+// cleared the terminal, a continue after a stop that let the shell write over it, a change of
+// the window's size. A window too small for the layout shows why, and the machine goes on.
+#include <string>
+
+#include "bench_test.h"
+#include "dialog_steps.h"
+#include "frame_log.h"
+#include "layout_check.h"
+
+namespace {
+
+using namespace bench;
+
+constexpr const char* kClear = "\033[H\033[2J";
+constexpr const char* kBeansWarning = "원두가 부족하니 원두 혹은 커피가루를 보충하세요";
+
+class RedrawTest : public BenchTest {};
+
+TEST_F(RedrawTest, CtrlLDrawsEverythingBackAfterTheScreenWasCleared) {
+    Options options;
+    options.files["IngredientSensingData.txt"] = "700 30 1";
+    auto& b = Launch(options);
+    WaitForFirstPanel(b);
+    const std::string water = b.Row(20);
+    b.WriteToScreen(kClear);
+    ASSERT_EQ(b.Row(1), "");
+    const std::string button = b.ReadFile("ButtonDetectionData.txt");
+    SendKeys(b, "\x0c");
+    ASSERT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
+    EXPECT_EQ(b.Row(20), water);
+    EXPECT_EQ(b.Row(22), GroundCoffeeRow("O"));
+    ASSERT_TRUE(b.WaitForTicks(1));
+    EXPECT_EQ(b.ReadFile("ButtonDetectionData.txt"), button) << "a redraw changes no record";
+}
+
+// The warning stands until the next tick's wipe, so a redraw before that shows it too.
+TEST_F(RedrawTest, CtrlLWhileAWarningStandsDrawsItBack) {
+    Options options;
+    options.speed = 2;  // the bells hold the machine a real second
+    options.files["IngredientSensingData.txt"] = "1000 0 0";
+    auto& b = Launch(options);
+    FrameLog log(b);
+    WaitForFirstPanel(b);
+    b.Send("e");
+    ASSERT_TRUE(b.WaitFor([&] { return !b.Bells().empty(); }));
+    b.WriteToScreen(kClear);
+    const std::size_t from = log.Size();
+    b.Send("\x0c");
+    const long redrawn = log.WaitForFrame(from, [](const Frame& f) { return f.rows[1] == kMenu[0] && f.rows[31] == kBeansWarning; });
+    EXPECT_GE(redrawn, 0) << "no redraw with the warning";
+}
+
+TEST_F(RedrawTest, AContinueAfterAStopDrawsEverythingBack) {
+    Options options;
+    options.jobControl = true;
+    auto& b = Launch(options);
+    WaitForFirstPanel(b);
+    SendKeys(b, "\x1a");
+    ASSERT_TRUE(b.WaitFor([&] { return b.ProgramState() == 'T'; }));
+    b.WriteToScreen("\r\n[1]+  Stopped                 coffee-sim\r\n$ fg\r\ncoffee-sim\r\n");
+    b.Kill(SIGCONT);
+    EXPECT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
+    ASSERT_TRUE(b.WaitForTicks(2));
+    EXPECT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
+}
+
+// The message of a window too small: what the machine needs, and what the window has.
+void ExpectSmallWindowMessage(const TerminalBench& b, const std::string& has) {
+    EXPECT_NE(b.Row(1).find("33행 50열"), std::string::npos) << b.Row(1);
+    EXPECT_NE(b.Row(2).find("33 rows x 50 columns"), std::string::npos) << b.Row(2);
+    EXPECT_NE(b.Row(3).find(has), std::string::npos) << b.Row(3);
+    for (int row = 4; row <= 20; ++row) EXPECT_EQ(b.Row(row), "") << "row " << row;
+    EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
+}
+
+TEST_F(RedrawTest, AResizeTooSmallShowsWhyAndAResizeBackDrawsEverything) {
+    auto& b = Launch();
+    WaitForFirstPanel(b);
+    b.Resize(20, 40);
+    ASSERT_TRUE(b.WaitForRowContaining(3, "20x40"));
+    ExpectSmallWindowMessage(b, "20x40");
+    SendKeys(b, "v");  // keys are taken meanwhile, and ticks run off the screen
+    ASSERT_TRUE(b.WaitFor([&] { return b.ReadFile("ButtonDetectionData.txt").starts_with("0 0 300 "); }));
+    b.Pump(0.2);
+    ExpectSmallWindowMessage(b, "20x40");
+
+    b.Resize(33, 50);
+    ASSERT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
+    EXPECT_EQ(b.Row(18), "            선택 농도 300ml");
+}
+
+TEST_F(RedrawTest, AStartInAWindowTooSmallShowsWhyKeepsTheFilesAndDrawsTheLayoutWhenItGrows) {
+    Options options;
+    options.rows = 20;
+    options.cols = 40;
+    options.files["IngredientSensingData.txt"] = "1000 100 0";
+    auto& b = Launch(options);
+    ASSERT_TRUE(b.WaitForRowContaining(3, "20x40"));
+    ExpectSmallWindowMessage(b, "20x40");
+    ASSERT_TRUE(b.WaitFor([&] { return b.FileExists("ButtonDetectionData.txt"); })) << "the first tick writes its files";
+    b.Pump(0.1);
+    SendKeys(b, "c");  // a cleaning runs off the screen and draws its water
+    ASSERT_TRUE(b.WaitFor([&] { return b.ReadFile("IngredientSensingData.txt").starts_with("500 "); }, 20));
+    ExpectSmallWindowMessage(b, "20x40");
+
+    b.Resize(33, 50);
+    ASSERT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
+    EXPECT_EQ(b.Row(20), WaterRow(500));
+}
+
+}  // namespace

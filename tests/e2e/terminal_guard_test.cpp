@@ -1,0 +1,163 @@
+// The terminal over the program's life, from outside: raw key mode held between ticks with the
+// terminal's own settings otherwise kept; every signal that ends the program first gives the
+// terminal back its settings; a signal ignored at start stays ignored; Ctrl-S is a key like any
+// other; a terminal left with a minimum byte count of 0 still waits for keys; and a write past
+// the file-size limit is a failed write.
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+
+#include <string>
+
+#include "bench_test.h"
+#include "dialog_steps.h"
+#include "layout_check.h"
+#include "terminal_settings.h"
+
+namespace {
+
+using namespace bench;
+
+class TerminalGuardTest : public BenchTest {};
+
+TEST_F(TerminalGuardTest, BetweenTicksTheTerminalIsInRawKeyModeAndOtherwiseAsItWas) {
+    auto& b = Launch();
+    WaitForFirstPanel(b);
+    ASSERT_TRUE(b.WaitForKeyRead());
+    const termios now = b.CurrentSettings();
+    termios expected = b.InitialSettings();
+    expected.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    expected.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    expected.c_cc[VMIN] = 1;
+    expected.c_cc[VTIME] = 0;
+    EXPECT_TRUE(SameSettings(now, expected));
+
+    // While a typed entry is read, the terminal has its own line mode, output flow control too.
+    KeyThenRow(b, "S", 11, kSupplyChoice);
+    KeyThenRow(b, "1", 12, kWaterPrompt);
+    ASSERT_TRUE(b.WaitFor([&] { return SameSettings(b.CurrentSettings(), b.InitialSettings()); }));
+    TypeLine(b, "0");
+    ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
+    ASSERT_TRUE(b.WaitForKeyRead());
+    EXPECT_TRUE(SameSettings(b.CurrentSettings(), expected));
+}
+
+// A signal whose default action ends the program, sent while it waits for a key.
+struct EndingSignal {
+    const char* name;
+    int sig;
+};
+
+class EndingSignalTest : public BenchTest, public ::testing::WithParamInterface<EndingSignal> {};
+
+TEST_P(EndingSignalTest, GivesTheTerminalBackItsSettingsFirst) {
+    auto& b = Launch();
+    WaitForFirstPanel(b);
+    ASSERT_TRUE(b.WaitForKeyRead());
+    b.Kill(GetParam().sig);
+    const auto status = b.WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "still running";
+    // A sanitizer in a test build reports a fault and exits; otherwise the signal ends it.
+    if (WIFSIGNALED(*status)) {
+        EXPECT_EQ(WTERMSIG(*status), GetParam().sig);
+    }
+    EXPECT_TRUE(SameSettings(b.CurrentSettings(), b.InitialSettings()));
+    EXPECT_NE(b.CurrentSettings().c_lflag & ICANON, 0u);
+    EXPECT_NE(b.CurrentSettings().c_lflag & ECHO, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest,
+                         ::testing::Values(EndingSignal{"SIGUSR1", SIGUSR1}, EndingSignal{"SIGUSR2", SIGUSR2},
+                                           EndingSignal{"SIGALRM", SIGALRM}, EndingSignal{"SIGPIPE", SIGPIPE},
+                                           EndingSignal{"SIGVTALRM", SIGVTALRM}, EndingSignal{"SIGPROF", SIGPROF},
+                                           EndingSignal{"SIGXCPU", SIGXCPU}, EndingSignal{"SIGPWR", SIGPWR},
+                                           EndingSignal{"SIGSYS", SIGSYS}, EndingSignal{"SIGSEGV", SIGSEGV},
+                                           EndingSignal{"SIGBUS", SIGBUS}, EndingSignal{"SIGFPE", SIGFPE},
+                                           EndingSignal{"SIGILL", SIGILL}, EndingSignal{"SIGABRT", SIGABRT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TerminalGuardTest, ARealTimeSignalGivesTheTerminalBackToo) {
+    auto& b = Launch();
+    WaitForFirstPanel(b);
+    ASSERT_TRUE(b.WaitForKeyRead());
+    b.Kill(SIGRTMIN + 3);
+    const auto status = b.WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status));
+    EXPECT_TRUE(SameSettings(b.CurrentSettings(), b.InitialSettings()));
+}
+
+TEST_F(TerminalGuardTest, ASignalIgnoredAtStartStaysIgnored) {
+    Options options;
+    options.ignoredSignals = {SIGHUP};
+    auto& b = Launch(options);
+    WaitForFirstPanel(b);
+    ASSERT_TRUE(b.WaitForKeyRead());
+    b.Kill(SIGHUP);
+    ASSERT_TRUE(b.WaitForTicks(3)) << "it goes on ticking";
+    EXPECT_TRUE(b.Running());
+    SendKeys(b, "q");
+    const auto status = b.WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_TRUE(SameSettings(b.CurrentSettings(), b.InitialSettings()));
+}
+
+// Ctrl-S would stop the terminal's output, and with it the controller's next write.
+TEST_F(TerminalGuardTest, CtrlSDuringACleaningIsAKeyAndTheCleaningGoesOn) {
+    Options options;
+    options.files["IngredientSensingData.txt"] = "1000 100 0";
+    auto& b = Launch(options);
+    WaitForFirstPanel(b);
+    SendKeys(b, "c");
+    ASSERT_TRUE(b.WaitForRowContaining(17, "청소중"));
+    b.Send("\x13");
+    ASSERT_TRUE(b.WaitForRow(20, WaterRow(500), 20)) << "the cleaning drew its water";
+    ASSERT_TRUE(b.WaitForRowContaining(17, "대기중"));
+    EXPECT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
+}
+
+TEST_F(TerminalGuardTest, ATerminalLeftWithMinimumZeroStillWaitsForKeys) {
+    Options options;
+    options.minZero = true;
+    options.files["IngredientSensingData.txt"] = "400 0 0";
+    auto& b = Launch(options);
+    WaitForFirstPanel(b);
+    KeyThenRow(b, "S", 11, kSupplyChoice);
+    b.Pump(0.3);  // six fake seconds: the dialog waits for its key, no tick runs
+    EXPECT_EQ(b.Row(11), kSupplyChoice);
+    KeyThenRow(b, "1", 12, kWaterPrompt);
+    TypeLine(b, "600");
+    ASSERT_TRUE(b.WaitForRow(20, WaterRow(1000)));
+
+    SendKeys(b, "v");
+    ASSERT_TRUE(b.WaitForRow(18, "            선택 농도 300ml"));
+    ASSERT_TRUE(b.WaitForTicks(2));
+    EXPECT_TRUE(b.Running());
+    EXPECT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
+}
+
+TEST_F(TerminalGuardTest, UnderAFileSizeLimitOfZeroItRunsAndTheFilesStayAsTheyWere) {
+    const std::string button = "0 0 200 -1 -1 -1 -1 -1 -1\n";
+    const std::string ingredients = "400 0 0\n";
+    Options options;
+    options.fileSizeLimit = 0;
+    options.fakeClock = false;  // the fake clock's library itself cannot start under the limit
+    options.files["ButtonDetectionData.txt"] = button;
+    options.files["IngredientSensingData.txt"] = ingredients;
+    auto& b = Launch(options);
+    WaitForFirstPanel(b);
+    SendKeys(b, "v");  // the next tick would write the button file
+    ASSERT_TRUE(b.WaitForRow(18, "            선택 농도 300ml"));
+    ASSERT_TRUE(b.WaitForTicks(2));
+    SendKeys(b, "q");
+    const auto status = b.WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status)) << "not ended by a signal";
+    EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, 0);
+    EXPECT_EQ(b.ReadFile("ButtonDetectionData.txt"), button);
+    EXPECT_EQ(b.ReadFile("IngredientSensingData.txt"), ingredients);
+}
+
+}  // namespace

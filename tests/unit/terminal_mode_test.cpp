@@ -1,0 +1,111 @@
+// The terminal's modes over the program's life, on a pseudo-terminal: raw key mode changes
+// only canonical input, echo, output flow control and the read's byte count and timer; a typed
+// entry's line mode is the terminal's own; giving the terminal back restores it exactly. A
+// typed entry's line shows what the terminal did not echo and leaves the rest for the keys.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "console/terminal_mode.h"
+#include "console/typed_line.h"
+#include "stdin_fixture.h"
+
+namespace {
+
+
+class TerminalModeTest : public stdin_fixture::StdinFixture, public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetUpStdin();
+        UseTerminal();
+        tcgetattr(STDIN_FILENO, &own_);
+    }
+    void TearDown() override {
+        GiveTerminalBack();
+        TearDownStdin();
+    }
+    termios Now() const {
+        termios now{};
+        tcgetattr(STDIN_FILENO, &now);
+        return now;
+    }
+    termios own_{};
+};
+
+TEST_F(TerminalModeTest, RawKeyModeChangesOnlyWhatAKeyReadNeeds) {
+    termios expected = own_;
+    expected.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    expected.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    expected.c_cc[VMIN] = 1;
+    expected.c_cc[VTIME] = 0;
+    EXPECT_TRUE(SameSettings(RawKeyModeOf(own_), expected));
+    EXPECT_NE(own_.c_lflag & ISIG, 0u) << "the interrupt and suspend keys keep working";
+
+    // A terminal left with a minimum byte count of 0 still waits for a byte in raw key mode.
+    termios minZero = own_;
+    minZero.c_cc[VMIN] = 0;
+    EXPECT_EQ(RawKeyModeOf(minZero).c_cc[VMIN], 1);
+}
+
+TEST_F(TerminalModeTest, TheProgramHoldsRawKeyModeAndALineModeEntryGetsTheTerminalsOwn) {
+    TakeTerminal();
+    EXPECT_TRUE(SameSettings(Now(), RawKeyModeOf(own_)));
+    {
+        LineMode entry;
+        EXPECT_TRUE(SameSettings(Now(), own_));
+    }
+    EXPECT_TRUE(SameSettings(Now(), RawKeyModeOf(own_)));
+    GiveTerminalBack();
+    EXPECT_TRUE(SameSettings(Now(), own_));
+}
+
+TEST(LineModeEcho, ShowsBytesAsTheTerminalsLineModeEchoesThem) {
+    EXPECT_EQ(LineModeEcho("1500\n"), "1500\n");
+    EXPECT_EQ(LineModeEcho("\x01\x1b\x7f\t"), "^A^[^?\t");
+    EXPECT_EQ(LineModeEcho("한글"), "한글");
+}
+
+// Typed ahead during raw key mode: the line is shown by the program, up to its line end, and
+// what follows is left unechoed for the key reads.
+TEST_F(TerminalModeTest, ALineTypedAheadIsShownUpToItsEndAndTheRestIsLeft) {
+    TakeTerminal();
+    Type("1500\nE");
+    const TypedLine line = ReadTypedLine(StandardInput());
+    std::fflush(stdout);
+    EXPECT_EQ(line.text, "1500");
+    EXPECT_FALSE(line.endedEarly);
+    EXPECT_EQ(Echoed(), "") << "the terminal echoed nothing";
+    EXPECT_EQ(StandardInput().HeldBytes(), "1500\nE");
+    EXPECT_TRUE(SameSettings(Now(), RawKeyModeOf(own_)));
+}
+
+// Part of the line typed ahead, the rest typed in line mode: the terminal echoes only the rest.
+TEST_F(TerminalModeTest, TheRestOfALineTypedAheadIsReadInLineMode) {
+    TakeTerminal();
+    Type("15");
+    std::thread typist([&] {
+        if (WaitForMode(false)) Type("00\n");
+    });
+    const TypedLine line = ReadTypedLine(StandardInput());
+    typist.join();
+    EXPECT_EQ(line.text, "1500");
+    EXPECT_FALSE(line.endedEarly);
+    EXPECT_EQ(Echoed(), "00\r\n");
+    EXPECT_TRUE(SameSettings(Now(), RawKeyModeOf(own_)));
+}
+
+// The end-of-file key after some digits sends them without a line end: the entry has ended.
+TEST_F(TerminalModeTest, TheEndOfFileKeyAfterDigitsEndsTheLine) {
+    TakeTerminal();
+    std::thread typist([&] {
+        if (WaitForMode(false)) Type("600\x04");
+    });
+    const TypedLine line = ReadTypedLine(StandardInput());
+    typist.join();
+    EXPECT_EQ(line.text, "600");
+    EXPECT_TRUE(line.endedEarly);
+    EXPECT_TRUE(StandardInput().EndPending());
+}
+
+}  // namespace
