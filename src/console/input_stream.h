@@ -38,9 +38,13 @@ public:
     Arrival FillLine();
 
     [[nodiscard]] std::size_t Held() const { return buffer_.size() - pos_; }
-    [[nodiscard]] std::string_view HeldBytes() const { return std::string_view(buffer_).substr(pos_); }
+    [[nodiscard]] std::string_view HeldBytes() const {
+        return std::string_view(buffer_).substr(pos_);
+    }
     // The held bytes, from the front, that no one has echoed.
-    [[nodiscard]] std::size_t EchoedHeld() const { return echoedEnd_ > pos_ ? echoedEnd_ - pos_ : 0; }
+    [[nodiscard]] std::size_t EchoedHeld() const {
+        return echoedEnd_ > pos_ ? echoedEnd_ - pos_ : 0;
+    }
     // The next `count` held bytes after those already echoed have now been shown.
     void MarkEchoed(std::size_t count);
     // An end of input (from the end-of-file key in line mode) waits behind the held bytes.

@@ -41,8 +41,7 @@ KeyByte ScanKeyByte(KeyScanState& state, unsigned char byte) {
             }
             // A byte that no sequence holds here ends it unfinished; it is a key of its own.
             return Over(state, IsFinal(byte) ? KeyByte::Ends : KeyByte::After);
-        case KeyScanState::Ss3:
-            return Over(state, KeyByte::Ends);
+        case KeyScanState::Ss3: return Over(state, KeyByte::Ends);
     }
     return Over(state, KeyByte::After);
 }

@@ -40,7 +40,9 @@ public:
 
     [[nodiscard]] int Fd() const { return fd_; }
     // Without a timer, a poll timeout rounded up to whole milliseconds, never 0.
-    [[nodiscard]] int FallbackMillis() const { return static_cast<int>((nanos_ + 999999) / 1000000); }
+    [[nodiscard]] int FallbackMillis() const {
+        return static_cast<int>((nanos_ + 999999) / 1000000);
+    }
 
 private:
     long nanos_;
@@ -52,11 +54,13 @@ private:
 int ReadKey(InputStream& in) {
     const int first = in.Take();
     KeyScanState state = KeyScanState::Start;
-    if (first == EOF || ScanKeyByte(state, static_cast<unsigned char>(first)) == KeyByte::Key) return first;
+    if (first == EOF || ScanKeyByte(state, static_cast<unsigned char>(first)) == KeyByte::Key)
+        return first;
     while (InSequence(state)) {
         if (in.Held() == 0 && in.Fill(kSequenceWaitMillis) != Arrival::Bytes) break;
         const int next = in.Take();
-        if (ScanKeyByte(state, static_cast<unsigned char>(next)) == KeyByte::After) in.GiveBack(next);
+        if (ScanKeyByte(state, static_cast<unsigned char>(next)) == KeyByte::After)
+            in.GiveBack(next);
     }
     return kEscape;
 }
@@ -87,9 +91,11 @@ KeyWait WaitForKey(long timeoutNanos) {
     // key; the descriptor knows nothing of it.
     if (in.Held() > 0) return KeyWait::Ready;
     DeadlineTimer deadline(timeoutNanos);
-    pollfd watched[3] = {{in.Fd(), POLLIN, 0}, {RedrawWakeFd(), POLLIN, 0}, {deadline.Fd(), POLLIN, 0}};
+    pollfd watched[3] = {
+        {in.Fd(), POLLIN, 0}, {RedrawWakeFd(), POLLIN, 0}, {deadline.Fd(), POLLIN, 0}};
     const int count = deadline.Fd() >= 0 ? 3 : 2;
-    const int ready = poll(watched, static_cast<nfds_t>(count), deadline.Fd() >= 0 ? -1 : deadline.FallbackMillis());
+    const int ready = poll(watched, static_cast<nfds_t>(count),
+                           deadline.Fd() >= 0 ? -1 : deadline.FallbackMillis());
     if (ready <= 0) return KeyWait::TimedOut;  // a signal came: the loop sees what it asked for
     if (watched[1].revents != 0) DrainRedrawWake();
     if (watched[0].revents == 0) return KeyWait::TimedOut;

@@ -7,7 +7,9 @@
 
 namespace {
 
-bool LineEndHeld(const InputStream& in) { return in.HeldBytes().find('\n') != std::string_view::npos; }
+bool LineEndHeld(const InputStream& in) {
+    return in.HeldBytes().find('\n') != std::string_view::npos;
+}
 
 // Shows the held bytes, up to the line end, that no one has echoed yet.
 void ShowUnechoed(InputStream& in) {

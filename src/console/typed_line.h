@@ -15,8 +15,8 @@
 std::string LineModeEcho(std::string_view typed);
 
 struct TypedLine {
-    std::string text;           // the line as typed, without its line end
-    bool endedEarly = false;    // input ended before a line end came
+    std::string text;         // the line as typed, without its line end
+    bool endedEarly = false;  // input ended before a line end came
 };
 
 // Makes sure `in` holds the whole line of the next typed entry, showing what was not echoed and

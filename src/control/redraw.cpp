@@ -20,5 +20,6 @@ std::string WholeScreenText(const Machine& m) {
 void ShowWholeScreen(Machine& m) {
     const std::optional<WindowSize> window = OutputWindow();
     m.screen.layout = LayoutFits(window);
-    std::fputs(m.screen.layout ? WholeScreenText(m).c_str() : SmallWindowText(*window).c_str(), stdout);
+    std::fputs(m.screen.layout ? WholeScreenText(m).c_str() : SmallWindowText(*window).c_str(),
+               stdout);
 }

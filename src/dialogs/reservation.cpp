@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kDialogRows = 4;          // rows 11 to 14
+constexpr int kDialogRows = 4;  // rows 11 to 14
 constexpr int kTimePromptColumns = 21;  // "추출예약 시간 설정 : " and "청소예약 시간 설정 : "
 
 // Moves the cursor from `row` (11 to 15) down to row 15, where both paths end, so that an

@@ -14,7 +14,7 @@ struct AmountEntry {
     int32_t IngredientSensingData::*field;
     int32_t capacity;
     const char* prompt;
-    int promptColumns;  // display columns of the prompt, for the echo that follows it
+    int promptColumns;    // display columns of the prompt, for the echo that follows it
     const char* refusal;  // written over row 11
 };
 
@@ -83,12 +83,8 @@ void SupplyIngredient(int /*key*/, IngredientSensingData& ingredients) {
     std::printf("\033[10B%s\n", "1.물보충 2.원두보충 3.커피가루보충");
     int extraRows = 0;
     switch (WaitForKeyIn("123")) {
-        case '1':
-            extraRows = AskAmount(kWaterEntry, ingredients);
-            break;
-        case '2':
-            extraRows = AskAmount(kBeansEntry, ingredients);
-            break;
+        case '1': extraRows = AskAmount(kWaterEntry, ingredients); break;
+        case '2': extraRows = AskAmount(kBeansEntry, ingredients); break;
         case '3': {
             std::printf("%s\n", "커피가루를 보충합니까? (y/n)");
             const int key = WaitForKeyIn("yn");

@@ -17,15 +17,18 @@ struct Sequence {
 };
 
 const Sequence kSequences[] = {
-    {"Up", "\033[A"},          {"Down", "\033[B"},        {"Right", "\033[C"},       {"Left", "\033[D"},
-    {"UpSs3", "\033OA"},       {"RightSs3", "\033OC"},    {"LeftSs3", "\033OD"},     {"Home", "\033[H"},
-    {"End", "\033[F"},         {"HomeSs3", "\033OH"},     {"EndSs3", "\033OF"},      {"HomeTilde", "\033[1~"},
-    {"EndTilde", "\033[4~"},   {"F1Ss3", "\033OP"},       {"F2Ss3", "\033OQ"},       {"F3Ss3", "\033OR"},
-    {"F4Ss3", "\033OS"},       {"F1", "\033[11~"},        {"F2", "\033[12~"},        {"F3", "\033[13~"},
-    {"F4", "\033[14~"},        {"F5", "\033[15~"},        {"F6", "\033[17~"},        {"F7", "\033[18~"},
-    {"F8", "\033[19~"},        {"F9", "\033[20~"},        {"F10", "\033[21~"},       {"F11", "\033[23~"},
-    {"F12", "\033[24~"},       {"CtrlRight", "\033[1;5C"}, {"ShiftLeft", "\033[1;2D"}, {"ShiftF1", "\033[1;2P"},
-    {"CtrlF3", "\033[1;5R"},   {"AltF4", "\033[1;3S"},    {"CtrlDelete", "\033[3;5~"}, {"EscAlone", "\033"},
+    {"Up", "\033[A"},           {"Down", "\033[B"},          {"Right", "\033[C"},
+    {"Left", "\033[D"},         {"UpSs3", "\033OA"},         {"RightSs3", "\033OC"},
+    {"LeftSs3", "\033OD"},      {"Home", "\033[H"},          {"End", "\033[F"},
+    {"HomeSs3", "\033OH"},      {"EndSs3", "\033OF"},        {"HomeTilde", "\033[1~"},
+    {"EndTilde", "\033[4~"},    {"F1Ss3", "\033OP"},         {"F2Ss3", "\033OQ"},
+    {"F3Ss3", "\033OR"},        {"F4Ss3", "\033OS"},         {"F1", "\033[11~"},
+    {"F2", "\033[12~"},         {"F3", "\033[13~"},          {"F4", "\033[14~"},
+    {"F5", "\033[15~"},         {"F6", "\033[17~"},          {"F7", "\033[18~"},
+    {"F8", "\033[19~"},         {"F9", "\033[20~"},          {"F10", "\033[21~"},
+    {"F11", "\033[23~"},        {"F12", "\033[24~"},         {"CtrlRight", "\033[1;5C"},
+    {"ShiftLeft", "\033[1;2D"}, {"ShiftF1", "\033[1;2P"},    {"CtrlF3", "\033[1;5R"},
+    {"AltF4", "\033[1;3S"},     {"CtrlDelete", "\033[3;5~"}, {"EscAlone", "\033"},
 };
 
 // Water for a cleaning and a basket full of spent grounds: C and D would both show.
@@ -50,7 +53,8 @@ TEST_P(EscapeSequenceTest, AtIdleIsOneIgnoredKeyAndTheKeyAfterItCounts) {
     EXPECT_TRUE(b.Running());
 
     SendKeys(b, (std::string(GetParam().bytes) + "D").c_str());
-    EXPECT_TRUE(b.WaitForRow(23, SpentGroundsRow("X"))) << "D right after the sequence empties the basket";
+    EXPECT_TRUE(b.WaitForRow(23, SpentGroundsRow("X")))
+        << "D right after the sequence empties the basket";
     EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
 }
 

@@ -20,18 +20,16 @@ struct TypedKeys {
 // A burst of bytes no command answers to (no E C R S V T D Q, no Ctrl-C, Ctrl-Z, Ctrl-\ or
 // Ctrl-L, no ESC), as a cat walking over the keyboard would send.
 std::string Burst() {
-    const std::string pool = "xyzabfghijklmnopuw0123456789 !@#%&*()_+-=[]{};'\",./<>?|~`\t\r\x01\x02\x05\x06\x0b\x7f";
+    const std::string pool =
+        "xyzabfghijklmnopuw0123456789 !@#%&*()_+-=[]{};'\",./<>?|~`\t\r\x01\x02\x05\x06\x0b\x7f";
     std::string bytes;
     for (std::size_t i = 0; i < 300; ++i) bytes += pool[(i * 7) % pool.size()];
     return bytes;
 }
 
 const TypedKeys kTyped[] = {
-    {"Tab", "\t"},
-    {"Enter", "\r"},
-    {"TwoCtrlA", "\x01\x01"},
-    {"Hangul", "한글커피"},
-    {"Burst", Burst()},
+    {"Tab", "\t"},          {"Enter", "\r"},    {"TwoCtrlA", "\x01\x01"},
+    {"Hangul", "한글커피"}, {"Burst", Burst()},
 };
 
 // A moment at which the machine is busy, how to bring it about, and how to see it is over.
@@ -47,7 +45,9 @@ const BusyMoment kMoments[] = {
     {"DuringARun", "1000 100 0", "c", false},
 };
 
-class KeysWhileBusyTest : public BenchTest, public ::testing::WithParamInterface<std::tuple<BusyMoment, TypedKeys>> {};
+class KeysWhileBusyTest : public BenchTest,
+                          public ::testing::WithParamInterface<std::tuple<BusyMoment, TypedKeys>> {
+};
 
 TEST_P(KeysWhileBusyTest, AreNeverEchoedAndTheLayoutStaysWhole) {
     const auto& [moment, typed] = GetParam();
@@ -73,9 +73,12 @@ TEST_P(KeysWhileBusyTest, AreNeverEchoedAndTheLayoutStaysWhole) {
     EXPECT_TRUE(b.Running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeysWhileBusyTest, ::testing::Combine(::testing::ValuesIn(kMoments), ::testing::ValuesIn(kTyped)),
+INSTANTIATE_TEST_SUITE_P(Keys, KeysWhileBusyTest,
+                         ::testing::Combine(::testing::ValuesIn(kMoments),
+                                            ::testing::ValuesIn(kTyped)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
                          });
 
 }  // namespace

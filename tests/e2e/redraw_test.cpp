@@ -47,7 +47,8 @@ TEST_F(RedrawTest, CtrlLWhileAWarningStandsDrawsItBack) {
     b.WriteToScreen(kClear);
     const std::size_t from = log.Size();
     b.Send("\x0c");
-    const long redrawn = log.WaitForFrame(from, [](const Frame& f) { return f.rows[1] == kMenu[0] && f.rows[31] == kBeansWarning; });
+    const long redrawn = log.WaitForFrame(
+        from, [](const Frame& f) { return f.rows[1] == kMenu[0] && f.rows[31] == kBeansWarning; });
     EXPECT_GE(redrawn, 0) << "no redraw with the warning";
 }
 
@@ -81,7 +82,8 @@ TEST_F(RedrawTest, AResizeTooSmallShowsWhyAndAResizeBackDrawsEverything) {
     ASSERT_TRUE(b.WaitForRowContaining(3, "20x40"));
     ExpectSmallWindowMessage(b, "20x40");
     SendKeys(b, "v");  // keys are taken meanwhile, and ticks run off the screen
-    ASSERT_TRUE(b.WaitFor([&] { return b.ReadFile("ButtonDetectionData.txt").starts_with("0 0 300 "); }));
+    ASSERT_TRUE(
+        b.WaitFor([&] { return b.ReadFile("ButtonDetectionData.txt").starts_with("0 0 300 "); }));
     b.Pump(0.2);
     ExpectSmallWindowMessage(b, "20x40");
 
@@ -98,10 +100,12 @@ TEST_F(RedrawTest, AStartInAWindowTooSmallShowsWhyKeepsTheFilesAndDrawsTheLayout
     auto& b = Launch(options);
     ASSERT_TRUE(b.WaitForRowContaining(3, "20x40"));
     ExpectSmallWindowMessage(b, "20x40");
-    ASSERT_TRUE(b.WaitFor([&] { return b.FileExists("ButtonDetectionData.txt"); })) << "the first tick writes its files";
+    ASSERT_TRUE(b.WaitFor([&] { return b.FileExists("ButtonDetectionData.txt"); }))
+        << "the first tick writes its files";
     b.Pump(0.1);
     SendKeys(b, "c");  // a cleaning runs off the screen and draws its water
-    ASSERT_TRUE(b.WaitFor([&] { return b.ReadFile("IngredientSensingData.txt").starts_with("500 "); }, 20));
+    ASSERT_TRUE(
+        b.WaitFor([&] { return b.ReadFile("IngredientSensingData.txt").starts_with("500 "); }, 20));
     ExpectSmallWindowMessage(b, "20x40");
 
     b.Resize(33, 50);

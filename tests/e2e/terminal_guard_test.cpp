@@ -48,9 +48,9 @@ struct EndingSignal {
     int sig;
 };
 
-class EndingSignalTest : public BenchTest, public ::testing::WithParamInterface<EndingSignal> {};
+class SignalGuardTest : public BenchTest, public ::testing::WithParamInterface<EndingSignal> {};
 
-TEST_P(EndingSignalTest, GivesTheTerminalBackItsSettingsFirst) {
+TEST_P(SignalGuardTest, GivesTheTerminalBackItsSettingsFirst) {
     auto& b = Launch();
     WaitForFirstPanel(b);
     ASSERT_TRUE(b.WaitForKeyRead());
@@ -66,15 +66,16 @@ TEST_P(EndingSignalTest, GivesTheTerminalBackItsSettingsFirst) {
     EXPECT_NE(b.CurrentSettings().c_lflag & ECHO, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest,
-                         ::testing::Values(EndingSignal{"SIGUSR1", SIGUSR1}, EndingSignal{"SIGUSR2", SIGUSR2},
-                                           EndingSignal{"SIGALRM", SIGALRM}, EndingSignal{"SIGPIPE", SIGPIPE},
-                                           EndingSignal{"SIGVTALRM", SIGVTALRM}, EndingSignal{"SIGPROF", SIGPROF},
-                                           EndingSignal{"SIGXCPU", SIGXCPU}, EndingSignal{"SIGPWR", SIGPWR},
-                                           EndingSignal{"SIGSYS", SIGSYS}, EndingSignal{"SIGSEGV", SIGSEGV},
-                                           EndingSignal{"SIGBUS", SIGBUS}, EndingSignal{"SIGFPE", SIGFPE},
-                                           EndingSignal{"SIGILL", SIGILL}, EndingSignal{"SIGABRT", SIGABRT}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ending, SignalGuardTest,
+    ::testing::Values(EndingSignal{"SIGUSR1", SIGUSR1}, EndingSignal{"SIGUSR2", SIGUSR2},
+                      EndingSignal{"SIGALRM", SIGALRM}, EndingSignal{"SIGPIPE", SIGPIPE},
+                      EndingSignal{"SIGVTALRM", SIGVTALRM}, EndingSignal{"SIGPROF", SIGPROF},
+                      EndingSignal{"SIGXCPU", SIGXCPU}, EndingSignal{"SIGPWR", SIGPWR},
+                      EndingSignal{"SIGSYS", SIGSYS}, EndingSignal{"SIGSEGV", SIGSEGV},
+                      EndingSignal{"SIGBUS", SIGBUS}, EndingSignal{"SIGFPE", SIGFPE},
+                      EndingSignal{"SIGILL", SIGILL}, EndingSignal{"SIGABRT", SIGABRT}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalGuardTest, ARealTimeSignalGivesTheTerminalBackToo) {
     auto& b = Launch();

@@ -34,9 +34,12 @@ inline std::string PanelLabel(int row) {
         const char* text;
     };
     static const Label kLabels[] = {
-        {25, "현재 시간"},      {25, "현재 상태"},      {25, "선택 농도"},      {25, "선택 온도"},
-        {24, "물 잔량"},        {25, "원두 잔량"},      {27, "커피 가루 유무"}, {29, "커피 가루 청소 필요"},
-        {27, "추출 예약 시간"}, {27, "청소 예약 시간"}, {27, "커피 예약 농도"}, {27, "커피 예약 온도"},
+        {25, "현재 시간"},      {25, "현재 상태"},
+        {25, "선택 농도"},      {25, "선택 온도"},
+        {24, "물 잔량"},        {25, "원두 잔량"},
+        {27, "커피 가루 유무"}, {29, "커피 가루 청소 필요"},
+        {27, "추출 예약 시간"}, {27, "청소 예약 시간"},
+        {27, "커피 예약 농도"}, {27, "커피 예약 온도"},
     };
     const Label& label = kLabels[row - 16];
     char padded[64];
@@ -48,7 +51,9 @@ inline std::string PanelLabel(int row) {
 inline std::string LayoutDifference(const TerminalBench& b) {
     std::string differences;
     const auto expect = [&](int row, bool ok, const std::string& wanted) {
-        if (!ok) differences += "row " + std::to_string(row) + ": \"" + b.Row(row) + "\", wanted " + wanted + "\n";
+        if (!ok)
+            differences +=
+                "row " + std::to_string(row) + ": \"" + b.Row(row) + "\", wanted " + wanted + "\n";
     };
     for (int row = 1; row <= 10; ++row) expect(row, b.Row(row) == kMenu[row - 1], kMenu[row - 1]);
     for (int row : {11, 12, 13, 14, 29, 33}) expect(row, b.Row(row).empty(), "empty");
@@ -64,9 +69,11 @@ inline std::string LayoutDifference(const TerminalBench& b) {
     const bool warning = !b.Row(30).empty();
     expect(30, !warning || b.Row(30) == kWarningTop, "empty or the warning's top");
     expect(31, warning != b.Row(31).empty(), warning ? "a message" : "empty");
-    expect(32, warning ? b.Row(32) == kWarningBottom : b.Row(32).empty(), "the warning's bottom or empty");
+    expect(32, warning ? b.Row(32) == kWarningBottom : b.Row(32).empty(),
+           "the warning's bottom or empty");
     if (b.Cursor() != std::make_pair(1, 1)) {
-        differences += "cursor at " + std::to_string(b.Cursor().first) + "," + std::to_string(b.Cursor().second) + "\n";
+        differences += "cursor at " + std::to_string(b.Cursor().first) + "," +
+                       std::to_string(b.Cursor().second) + "\n";
     }
     return differences;
 }

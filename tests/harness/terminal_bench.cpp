@@ -331,7 +331,8 @@ bool TerminalBench::WaitForKeyRead(double timeoutSeconds) {
 }
 
 void TerminalBench::EchoAsTerminal(std::string_view typed) {
-    for (const char c : typed) WriteToScreen(c == '\n' ? std::string_view("\r\n") : std::string_view(&c, 1));
+    for (const char c : typed)
+        WriteToScreen(c == '\n' ? std::string_view("\r\n") : std::string_view(&c, 1));
 }
 
 void TerminalBench::Resize(int rows, int cols) {
@@ -344,7 +345,9 @@ void TerminalBench::Resize(int rows, int cols) {
     if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
 }
 
-void TerminalBench::WriteToScreen(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+void TerminalBench::WriteToScreen(std::string_view bytes) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+}
 
 void TerminalBench::CloseInput() {
     if (!options_.stdinPipe) {

@@ -49,10 +49,10 @@ struct Options {
     std::string clockFile;
     std::vector<std::string> preload;                // shared libraries loaded beside libfaketime
     std::map<std::string, std::string> environment;  // more variables for the simulator
-    int rows = kRows;        // the window the terminal starts with
+    int rows = kRows;                                // the window the terminal starts with
     int cols = kCols;
-    bool minZero = false;    // the terminal's minimum byte count for a read set to 0 before the start
-    std::vector<int> ignoredSignals;   // signals the simulator starts with ignored (as under nohup)
+    bool minZero = false;  // the terminal's minimum byte count for a read set to 0 before the start
+    std::vector<int> ignoredSignals;  // signals the simulator starts with ignored (as under nohup)
     std::optional<long> fileSizeLimit;  // bytes, as `ulimit -f` sets it (in blocks of 512 there)
 };
 
@@ -80,12 +80,12 @@ public:
     void SetEnvironment(const std::string& name, const std::string& value);
 
     // --- What is on the screen; rows and columns count from 1. ---
-    std::string Row(int row) const;       // the row's text, trailing blanks removed
-    std::string RawRow(int row) const;    // the row's text, all its columns, trailing blanks kept
+    std::string Row(int row) const;     // the row's text, trailing blanks removed
+    std::string RawRow(int row) const;  // the row's text, all its columns, trailing blanks kept
     Cell CellAt(int row, int col) const;
-    std::pair<int, int> Cursor() const;   // {row, column}
-    std::string Screen() const;           // all rows, one per line, trailing blanks removed
-    std::string Dump() const;             // the screen framed, with row numbers and cursor
+    std::pair<int, int> Cursor() const;  // {row, column}
+    std::string Screen() const;          // all rows, one per line, trailing blanks removed
+    std::string Dump() const;            // the screen framed, with row numbers and cursor
     const std::vector<Bell>& Bells() const { return bells_; }
     // Fake seconds since the last start, as the bench reckons them from the speed (with a
     // clock file, the real seconds).
@@ -157,7 +157,7 @@ private:
 
     Options options_;
     std::unique_ptr<ReachableCopy> binaryCopy_;  // the binary an unprivileged child runs
-    int rows_ = kRows;  // the window's size now
+    int rows_ = kRows;                           // the window's size now
     int cols_ = kCols;
     std::string dir_;
     bool ownsDir_ = false;

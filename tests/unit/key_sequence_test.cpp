@@ -54,8 +54,9 @@ TEST(ScanKeys, ASequenceIsOneKeyAndEveryOtherByteIsAKeyOfItsOwn) {
 // Whatever the bytes, the keys cover them exactly, in order, and a key of its own is one byte.
 TEST(ScanKeys, RandomBytesAreCoveredExactlyByTheKeys) {
     const char* fromEnvironment = std::getenv("COFFEE_KEY_SEED");
-    const unsigned seed = fromEnvironment != nullptr ? static_cast<unsigned>(std::strtoul(fromEnvironment, nullptr, 10))
-                                                     : std::random_device{}();
+    const unsigned seed = fromEnvironment != nullptr
+                              ? static_cast<unsigned>(std::strtoul(fromEnvironment, nullptr, 10))
+                              : std::random_device{}();
     std::printf("seed %u (replay with COFFEE_KEY_SEED=%u)\n", seed, seed);
     std::mt19937 random(seed);
     const std::string alphabet = "\033[O;1~ABCDPQ \x7f\n";
@@ -63,7 +64,8 @@ TEST(ScanKeys, RandomBytesAreCoveredExactlyByTheKeys) {
         std::string bytes;
         const int length = static_cast<int>(random() % 24);
         for (int i = 0; i < length; ++i) {
-            bytes += random() % 4 == 0 ? static_cast<char>(random() % 256) : alphabet[random() % alphabet.size()];
+            bytes += random() % 4 == 0 ? static_cast<char>(random() % 256)
+                                       : alphabet[random() % alphabet.size()];
         }
         std::size_t next = 0;
         for (const ScannedKey& key : ScanKeys(bytes)) {

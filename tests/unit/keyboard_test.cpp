@@ -34,10 +34,15 @@ protected:
         return result;
     }
 
-    int Kbhit() { return Checked([] { return kbhit(); }); }
-    int Getch() { return Checked([] { return getch(); }); }
+    int Kbhit() {
+        return Checked([] { return kbhit(); });
+    }
+    int Getch() {
+        return Checked([] { return getch(); });
+    }
     KeyWait Wait(long timeoutMs) {
-        return static_cast<KeyWait>(Checked([&] { return static_cast<int>(WaitForKey(timeoutMs * 1000000L)); }));
+        return static_cast<KeyWait>(
+            Checked([&] { return static_cast<int>(WaitForKey(timeoutMs * 1000000L)); }));
     }
 };
 
@@ -63,7 +68,9 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Input, KeyboardTest,
                          ::testing::Values(InputKind{"Pipe", false}, InputKind{"Terminal", true}),
-                         [](const ::testing::TestParamInfo<InputKind>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<InputKind>& info) {
+                             return info.param.name;
+                         });
 
 class KeyboardOnTerminal : public KeyboardFixture, public ::testing::Test {
 protected:

@@ -147,7 +147,7 @@ TEST(ExtraEchoRows, CountsTheRowsAnEchoRunsPastThePromptRow) {
         {21, std::string(14, '\x01'), 0},
         {0, "", 0},
         {20, "한글한글한글한글한글한글한글한글", 1},  // 16 syllables of two columns
-        {48, "\t\t\t", 0},  // tabs stop at the last column
+        {48, "\t\t\t", 0},                            // tabs stop at the last column
         // A wider window wraps later.
         {21, std::string(30, 'x'), 0, 80},
         {21, std::string(59, 'x'), 0, 80},
@@ -156,7 +156,8 @@ TEST(ExtraEchoRows, CountsTheRowsAnEchoRunsPastThePromptRow) {
         {78, "\t\t", 0, 80},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ExtraEchoRows(c.prompt, c.typed, c.columns), c.extra) << c.typed << " in " << c.columns;
+        EXPECT_EQ(ExtraEchoRows(c.prompt, c.typed, c.columns), c.extra)
+            << c.typed << " in " << c.columns;
     }
 }
 

@@ -85,7 +85,8 @@ protected:
         fcntl(writer_, F_SETFL, flags | O_NONBLOCK);
         char buffer[256];
         ssize_t got = 0;
-        while ((got = read(writer_, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(got));
+        while ((got = read(writer_, buffer, sizeof buffer)) > 0)
+            out.append(buffer, static_cast<std::size_t>(got));
         fcntl(writer_, F_SETFL, flags);
         return out;
     }

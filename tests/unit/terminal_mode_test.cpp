@@ -13,7 +13,6 @@
 
 namespace {
 
-
 class TerminalModeTest : public stdin_fixture::StdinFixture, public ::testing::Test {
 protected:
     void SetUp() override {
