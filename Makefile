@@ -1,13 +1,15 @@
 # The two ways in: `make run` builds and starts the simulator here, `make test` installs what
 # the tests need and runs them all. `make package` builds the Debian package, `make lint` runs
 # clang-tidy and cppcheck over src/ and checks the layout of src/ and tests/, `make screenshot`
-# redraws docs/screen.svg, `make bench` measures the idle cost of the release build, `make fuzz`
-# runs the fuzz targets, `make soak` the crash and start-up tests at length.
+# redraws docs/screen.svg, `make bench` measures the cost of the release build beside a
+# minimal reference loop, `make fuzz` runs the fuzz targets, `make soak` the crash and start-up
+# tests at length.
 RUN_PACKAGES     := cmake ninja-build g++
 TEST_PACKAGES    := cmake ninja-build g++ clang libgtest-dev libvterm-dev pkg-config faketime libfaketime \
                     dpkg-dev binutils lintian devscripts groff-base libxml2-utils
 PACKAGE_PACKAGES := cmake ninja-build g++ dpkg-dev binutils
 FUZZ_PACKAGES    := cmake ninja-build clang libclang-rt-dev
+BENCH_PACKAGES   := strace
 LINT_PACKAGES    := cmake ninja-build g++ clang-tidy cppcheck clang-format
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
@@ -86,7 +88,8 @@ soak:
 	tests/soak/run_soak.sh build/test $(SOAK_KILLS) $(SOAK_TRIPLES)
 
 bench: build
-	./build/release/coffee-bench ./build/release/coffee-sim
+	@scripts/ensure-packages $(BENCH_PACKAGES)
+	./build/release/coffee-bench ./build/release/coffee-sim ./build/release/coffee-reference-loop
 
 clean:
 	rm -rf build

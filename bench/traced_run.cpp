@@ -1,0 +1,151 @@
+#include "traced_run.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace cost {
+
+double RealNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The traced program: the child of strace that runs the binary (strace forks helpers of its
+// own before it starts the command).
+pid_t ChildRunning(pid_t tracer, const std::string& binary) {
+    const std::filesystem::path wanted = std::filesystem::canonical(binary);
+    for (int i = 0; i < 5000; ++i) {
+        std::istringstream children(ReadText("/proc/" + std::to_string(tracer) + "/task/" +
+                                             std::to_string(tracer) + "/children"));
+        for (pid_t child = -1; children >> child;) {
+            std::error_code error;
+            const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", error);
+            if (!error && exe == wanted) return child;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    throw std::runtime_error("strace started no " + binary);
+}
+
+}  // namespace
+
+TracedRun::TracedRun(const std::vector<std::string>& argv, const std::string& dir,
+                     const std::string& log)
+    : log_(log) {
+    winsize size{};
+    size.ws_row = 33;
+    size.ws_col = 50;
+    tracer_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (tracer_ < 0) throw std::runtime_error("forkpty failed");
+    if (tracer_ == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        unsetenv("LD_PRELOAD");
+        unsetenv("FAKETIME");
+        setenv("TERM", "xterm", 1);
+        std::vector<std::string> words = {"strace", "-f", "--seccomp-bpf", "-qq", "-ttt",
+                                          "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
+                                          "-e", "signal=none", "-o", log, "--"};
+        words.insert(words.end(), argv.begin(), argv.end());
+        std::vector<char*> args;
+        for (std::string& word : words) args.push_back(word.data());
+        args.push_back(nullptr);
+        execvp("strace", args.data());
+        _exit(127);
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    program_ = ChildRunning(tracer_, argv.front());
+}
+
+TracedRun::~TracedRun() {
+    // strace ignores the polite signals while it runs a command.
+    kill(program_, SIGKILL);
+    kill(tracer_, SIGKILL);
+    int status = 0;
+    while (waitpid(tracer_, &status, 0) < 0 && errno == EINTR) {
+    }
+    close(master_);
+}
+
+void TracedRun::ReadAvailable() {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(master_, buffer, sizeof buffer);
+        if (got <= 0) return;
+        chunks_.push_back(Chunk{RealNow(), std::string(buffer, static_cast<std::size_t>(got))});
+    }
+}
+
+void TracedRun::Send(const std::string& keys) const {
+    if (write(master_, keys.data(), keys.size()) < 0) std::perror("write to the terminal");
+}
+
+std::string TracedRun::OutputSince(std::size_t chunk) const {
+    std::string text;
+    for (std::size_t i = chunk; i < chunks_.size(); ++i) text += chunks_[i].bytes;
+    return text;
+}
+
+ProcessReading TracedRun::Read() const {
+    const std::string proc = "/proc/" + std::to_string(program_) + "/";
+    ProcessReading reading;
+    reading.at = RealNow();
+    long long onCpuNanos = 0;
+    std::istringstream(ReadText(proc + "schedstat")) >> onCpuNanos;
+    reading.cpuSeconds = static_cast<double>(onCpuNanos) / 1e9;
+    std::istringstream io(ReadText(proc + "io"));
+    for (std::string key; io >> key;) {
+        long long value = 0;
+        io >> value;
+        if (key == "write_bytes:") reading.storageBytes = value;
+    }
+    std::istringstream status(ReadText(proc + "status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) reading.peakRssKiB = std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return reading;
+}
+
+int TracedRun::CountLogged(const std::string& call, double from, double to) const {
+    std::ifstream in(log_);
+    int count = 0;
+    for (std::string line; std::getline(in, line);) {
+        // "PID SECONDS.MICROS call(...) = result"
+        std::istringstream words(line);
+        long pid = 0;
+        double at = 0;
+        std::string rest;
+        if (!(words >> pid >> at >> rest)) continue;
+        if (at >= from && at < to && rest.rfind(call, 0) == 0) ++count;
+    }
+    return count;
+}
+
+int TracedRun::Renames(double from, double to) const { return CountLogged("rename", from, to); }
+int TracedRun::Fsyncs(double from, double to) const {
+    return CountLogged("fsync", from, to) + CountLogged("fdatasync", from, to);
+}
+
+}  // namespace cost
