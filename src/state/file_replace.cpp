@@ -33,9 +33,9 @@ bool HoldsBytes(const char* name, const OldFile& old, const std::string& bytes) 
     const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
-    // One byte more than expected shows a file that grew since it was looked at.
-    const bool same =
-        fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadAtMost(fd, bytes.size() + 1) == bytes;
+    const bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                      static_cast<std::size_t>(st.st_size) == bytes.size() &&
+                      ReadAtMost(fd, bytes.size()) == bytes;
     close(fd);
     return same;
 }
