@@ -35,7 +35,8 @@ double WindowSeconds() {
 
 std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
     return n;
 }
 
@@ -71,7 +72,8 @@ Figures Measure(const TracedRun& run, double from, double to, const ProcessReadi
     f.peakRssKiB = static_cast<double>(end.peakRssKiB);
     f.replacementsPerMinute = run.Renames(from, to) * perMinute;
     f.fsyncsPerMinute = run.Fsyncs(from, to) * perMinute;
-    f.storageBytesPerMinute = static_cast<double>(end.storageBytes - start.storageBytes) * perMinute;
+    f.storageBytesPerMinute =
+        static_cast<double>(end.storageBytes - start.storageBytes) * perMinute;
     std::vector<double> lags;
     std::size_t bytes = 0;
     for (long s = static_cast<long>(from); s + 1 <= static_cast<long>(to); ++s) {
@@ -79,7 +81,8 @@ Figures Measure(const TracedRun& run, double from, double to, const ProcessReadi
         std::string text;
         double first = -1;
         for (const Chunk& chunk : run.Chunks()) {
-            if (chunk.at < static_cast<double>(s) || chunk.at >= static_cast<double>(s + 1)) continue;
+            if (chunk.at < static_cast<double>(s) || chunk.at >= static_cast<double>(s + 1))
+                continue;
             if (first < 0) first = (chunk.at - static_cast<double>(s)) * 1000;
             text += chunk.bytes;
         }
@@ -121,28 +124,36 @@ struct Row {
     std::string target;  // "" none; else "met: ..." or "MISSED: ..."
 };
 
-std::string Target(bool met, const char* what) { return std::string(met ? "met: " : "MISSED: ") + what; }
+std::string Target(bool met, const char* what) {
+    return std::string(met ? "met: " : "MISSED: ") + what;
+}
 
 void PrintTable(const char* title, const Figures& sim, const Figures& ref, bool idle) {
-    std::printf("\n%s\n\n| measure | coffee-sim | reference loop | ratio | target |\n|---|---|---|---|---|\n", title);
+    std::printf(
+        "\n%s\n\n| measure | coffee-sim | reference loop | ratio | target "
+        "|\n|---|---|---|---|---|\n",
+        title);
     const Row rows[] = {
         {"CPU, % of one core", sim.cpuPercent, ref.cpuPercent, "%.4f",
          idle ? Target(sim.cpuPercent <= 1.3 * ref.cpuPercent, "at most 1.3x the reference") : ""},
-        {"bytes to the terminal per second", sim.terminalBytesPerSecond, ref.terminalBytesPerSecond, "%.0f", ""},
+        {"bytes to the terminal per second", sim.terminalBytesPerSecond, ref.terminalBytesPerSecond,
+         "%.0f", ""},
         {"seconds with a tick, of the window's", static_cast<double>(sim.secondsWithTick),
          static_cast<double>(ref.secondsWithTick), "%.0f",
          Target(sim.secondsWithTick == sim.seconds, "every one")},
         {"tick lag median, ms after the second changes", sim.lagMedianMs, ref.lagMedianMs, "%.3f",
-         idle ? Target(sim.lagMedianMs <= ref.lagMedianMs + 0.5, "at most 0.5 ms above the reference") : ""},
+         idle ? Target(sim.lagMedianMs <= ref.lagMedianMs + 0.5,
+                       "at most 0.5 ms above the reference")
+              : ""},
         {"tick lag max, ms", sim.lagMaxMs, ref.lagMaxMs, "%.3f", ""},
         {"peak resident memory (VmHWM), KiB", sim.peakRssKiB, ref.peakRssKiB, "%.0f",
          Target(sim.peakRssKiB <= 4096, "at most 4 MiB")},
-        {"state-file replacements per minute", sim.replacementsPerMinute, ref.replacementsPerMinute, "%.1f",
-         idle ? Target(sim.replacementsPerMinute == 0, "0") : ""},
+        {"state-file replacements per minute", sim.replacementsPerMinute, ref.replacementsPerMinute,
+         "%.1f", idle ? Target(sim.replacementsPerMinute == 0, "0") : ""},
         {"fsyncs per minute", sim.fsyncsPerMinute, ref.fsyncsPerMinute, "%.1f",
          idle ? Target(sim.fsyncsPerMinute == 0, "0") : ""},
-        {"storage bytes written per minute", sim.storageBytesPerMinute, ref.storageBytesPerMinute, "%.0f",
-         idle ? Target(sim.storageBytesPerMinute == 0, "0") : ""},
+        {"storage bytes written per minute", sim.storageBytesPerMinute, ref.storageBytesPerMinute,
+         "%.0f", idle ? Target(sim.storageBytesPerMinute == 0, "0") : ""},
     };
     for (const Row& row : rows) {
         char value[32];
@@ -195,7 +206,12 @@ void RunMinute(const std::string& binary, const std::string& reference, const fs
     const ProcessReading refStart = ref.Read();
     const double to = from + WindowSeconds();
 
-    enum class Stage { AskExtraction, Extracting, Cleaning, Done } stage = busy ? Stage::AskExtraction : Stage::Done;
+    enum class Stage {
+        AskExtraction,
+        Extracting,
+        Cleaning,
+        Done
+    } stage = busy ? Stage::AskExtraction : Stage::Done;
     std::size_t seen = sim.Chunks().size();
     bool running = false;
     PumpUntil(sim, ref, to, [&] {
@@ -225,7 +241,8 @@ void RunMinute(const std::string& binary, const std::string& reference, const fs
     const ProcessReading refEnd = ref.Read();
     const Figures simFigures = Measure(sim, from, to, simStart, simEnd);
     const Figures refFigures = Measure(ref, from, to, refStart, refEnd);
-    if (busy && stage != Stage::Done) std::fprintf(stderr, "the runs did not both end within the minute\n");
+    if (busy && stage != Stage::Done)
+        std::fprintf(stderr, "the runs did not both end within the minute\n");
     PrintTable(busy ? "A minute with a hot 200 ml extraction and a cleaning:"
                     : "A minute idle, after the first two ticks:",
                simFigures, refFigures, !busy);
@@ -248,9 +265,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const fs::path root = fs::absolute(pattern);
-    std::printf("%s beside %s, real clock, 33x50 pseudo-terminals, %ld processors; "
-                "renames and fsyncs counted by strace --seccomp-bpf.\n",
-                binary.c_str(), reference.c_str(), sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf(
+        "%s beside %s, real clock, 33x50 pseudo-terminals, %ld processors; "
+        "renames and fsyncs counted by strace --seccomp-bpf.\n",
+        binary.c_str(), reference.c_str(), sysconf(_SC_NPROCESSORS_ONLN));
     std::fflush(stdout);
     RunMinute(binary, reference, root, false);
     std::fflush(stdout);

@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
         std::tm local{};
         localtime_r(&now.tv_sec, &local);
         char clock[64];
-        std::snprintf(clock, sizeof clock, "\b-\b현재 시간 %02d:%02d:%02d", local.tm_hour, local.tm_min,
-                      local.tm_sec);
+        std::snprintf(clock, sizeof clock, "\b-\b현재 시간 %02d:%02d:%02d", local.tm_hour,
+                      local.tm_min, local.tm_sec);
         frame = clock;
         if (frame.size() < frameBytes) frame.append(frameBytes - frame.size(), ' ');
         if (write(STDOUT_FILENO, frame.data(), frame.size()) < 0) return 1;

@@ -42,7 +42,8 @@ pid_t ChildRunning(pid_t tracer, const std::string& binary) {
                                              std::to_string(tracer) + "/children"));
         for (pid_t child = -1; children >> child;) {
             std::error_code error;
-            const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", error);
+            const auto exe =
+                std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", error);
             if (!error && exe == wanted) return child;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -65,9 +66,18 @@ TracedRun::TracedRun(const std::vector<std::string>& argv, const std::string& di
         unsetenv("LD_PRELOAD");
         unsetenv("FAKETIME");
         setenv("TERM", "xterm", 1);
-        std::vector<std::string> words = {"strace", "-f", "--seccomp-bpf", "-qq", "-ttt",
-                                          "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
-                                          "-e", "signal=none", "-o", log, "--"};
+        std::vector<std::string> words = {"strace",
+                                          "-f",
+                                          "--seccomp-bpf",
+                                          "-qq",
+                                          "-ttt",
+                                          "-e",
+                                          "trace=fsync,fdatasync,rename,renameat,renameat2",
+                                          "-e",
+                                          "signal=none",
+                                          "-o",
+                                          log,
+                                          "--"};
         words.insert(words.end(), argv.begin(), argv.end());
         std::vector<char*> args;
         for (std::string& word : words) args.push_back(word.data());
@@ -123,7 +133,8 @@ ProcessReading TracedRun::Read() const {
     }
     std::istringstream status(ReadText(proc + "status"));
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0) reading.peakRssKiB = std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.rfind("VmHWM:", 0) == 0)
+            reading.peakRssKiB = std::strtol(line.c_str() + 6, nullptr, 10);
     }
     return reading;
 }

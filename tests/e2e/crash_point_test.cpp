@@ -1,0 +1,157 @@
+// A run killed at each of its renames in turn: the file operation shim kills the process at the
+// chosen rename, before it is made, and the program started again in the same directory ends
+// the run having drawn exactly its total, then takes keys again.
+#include <sys/wait.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "bench_test.h"
+#include "file_ops.h"
+#include "scratch_dir.h"
+#include "state/state_files.h"
+
+namespace {
+
+using bench::TerminalBench;
+
+constexpr const char* kNoRun = "0 0 0 0 0 0 0";
+
+struct RunKind {
+    const char* name;
+    const char* buttonFile;
+    const char* ingredientFile;
+    const char* startKey;     // "" for a reservation, which fires by itself at 10:00
+    const char* levelsAfter;  // the ingredient file once the run has ended
+    const char* sizeAfterV;   // row 18 once V has been taken after the run
+    int renames;              // renames of the whole run, up to the button file's mode 0 after it
+    // A kill at a rename before this one leaves the run unrecorded, and the start-up decision
+    // drops the request (only a hot run is restarted from its request alone, since only it saves
+    // nothing in its first ticks): the levels stay as they were.
+    int firstRecorded;
+};
+
+// Both starts begin with every file holding its record's bytes, so the first tick renames
+// nothing and the run's renames are counted from 1. A reservation's minute is still on the
+// clock when the process starts again.
+const RunKind kKinds[] = {
+    {"hot", "0 0 200 -1 -1 -1 -1 -1 -1", "1000 100 0", "E", "800 90 2", "300ml", 19, 2},
+    {"cold", "0 1 100 -1 -1 -1 -1 -1 -1", "500 15 0", "E", "400 5 2", "200ml", 19, 3},
+    {"cleaning", "0 0 200 -1 -1 -1 -1 -1 -1", "800 0 0", "C", "300 0 0", "300ml", 14, 3},
+    {"reserved", "0 0 200 -1 -1 10 0 1 100", "500 15 0", "", "400 5 2", "300ml", 19, 1},
+};
+
+constexpr const char* kFirstStart = "@2026-12-18 09:59:57 x40";
+constexpr const char* kRestart = "@2026-12-18 10:00:20 x40";
+
+bool Waiting(const TerminalBench& b) {
+    return b.Row(17) == "            현재 상태 대기중" &&
+           b.ReadFile(kBackUpFile).rfind("0 0 0 0 0 ", 0) == 0;
+}
+
+bench::Options OptionsFor(const RunKind& kind, const std::string& log) {
+    bench::Options options;
+    options.files = {{kButtonFile, kind.buttonFile},
+                     {kIngredientFile, kind.ingredientFile},
+                     {kBackUpFile, kNoRun}};
+    bench::WatchFileOps(options, log);
+    options.environment["FAKETIME"] = kFirstStart;
+    return options;
+}
+
+// Starts the run of this kind: the key, or the reservation's minute.
+void StartRun(TerminalBench& b, const RunKind& kind) {
+    ASSERT_TRUE(b.WaitForRow(17, "            현재 상태 대기중"));
+    b.Send(kind.startKey);
+}
+
+struct CrashPoint {
+    RunKind kind;
+    int rename;  // the rename at which the process is killed, counted from 1
+};
+
+void PrintTo(const CrashPoint& c, std::ostream* out) { *out << c.kind.name << " " << c.rename; }
+
+class CrashPointTest : public bench::BenchTest, public ::testing::WithParamInterface<CrashPoint> {
+protected:
+    std::string LogPath() const { return (log_.path / "ops.log").string(); }
+    bench::ScratchDir log_;
+};
+
+TEST_P(CrashPointTest, TheRunEndsWithExactlyItsTotalAndTheMachineTakesKeys) {
+    const CrashPoint& c = GetParam();
+    bench::Options options = OptionsFor(c.kind, LogPath());
+    options.environment["COFFEE_SHIM_KILL_AT_RENAME"] = std::to_string(c.rename);
+    auto& b = Launch(options);
+    StartRun(b, c.kind);
+    auto status = b.WaitForExit(20);
+    ASSERT_TRUE(status.has_value()) << "never killed";
+    ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL)
+        << "the run made fewer renames than " << c.rename << ": status " << *status;
+    const std::string killedAt = b.ReadFile(kIngredientFile) + " / " + b.ReadFile(kBackUpFile) +
+                                 " / " + b.ReadFile(kButtonFile);
+
+    b.SetEnvironment("COFFEE_SHIM_KILL_AT_RENAME", "");
+    b.SetEnvironment("FAKETIME", kRestart);
+    b.Start();
+    ASSERT_TRUE(b.WaitFor([&] { return Waiting(b); }, 20))
+        << "files at the kill: " << killedAt << "\nnow: " << b.ReadFile(kIngredientFile) << " / "
+        << b.ReadFile(kBackUpFile) << " / " << b.ReadFile(kButtonFile);
+    // A reservation still due may start its run now, once; no second run follows.
+    ASSERT_TRUE(b.WaitForTicks(3));
+    ASSERT_TRUE(b.WaitFor([&] { return Waiting(b); }, 20));
+    ASSERT_TRUE(b.WaitForTicks(3));
+    ASSERT_TRUE(Waiting(b));
+    const char* expected =
+        c.rename < c.kind.firstRecorded ? c.kind.ingredientFile : c.kind.levelsAfter;
+    EXPECT_EQ(b.ReadFile(kIngredientFile), expected) << "files at the kill: " << killedAt;
+
+    b.Send("V");
+    EXPECT_TRUE(b.WaitForRow(18, std::string("            선택 농도 ") + c.kind.sizeAfterV));
+    b.Send("q");
+    auto quit = b.WaitForExit();
+    ASSERT_TRUE(quit.has_value());
+    EXPECT_TRUE(WIFEXITED(*quit) && WEXITSTATUS(*quit) == 0) << *quit;
+}
+
+// The table's count of renames is the uninterrupted run's: every rename of the run has a case.
+class CrashPointCount : public bench::BenchTest, public ::testing::WithParamInterface<RunKind> {
+protected:
+    std::string LogPath() const { return (log_.path / "ops.log").string(); }
+    bench::ScratchDir log_;
+};
+
+void PrintTo(const RunKind& kind, std::ostream* out) { *out << kind.name; }
+
+TEST_P(CrashPointCount, AnUninterruptedRunMakesAsManyRenamesAsItHasCases) {
+    const RunKind& kind = GetParam();
+    auto& b = Launch(OptionsFor(kind, LogPath()));
+    StartRun(b, kind);
+    ASSERT_TRUE(b.WaitFor([&] { return !Waiting(b); }));
+    ASSERT_TRUE(b.WaitFor([&] { return Waiting(b) && b.ReadFile(kButtonFile)[0] == '0'; }, 20));
+    ASSERT_TRUE(b.WaitForTicks(3));
+    EXPECT_EQ(b.ReadFile(kIngredientFile), kind.levelsAfter);
+    const std::vector<std::string> ops = bench::FileOps(LogPath());
+    EXPECT_EQ(bench::CountOps(ops, "rename "), kind.renames) << testing::PrintToString(ops);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CrashPointCount, ::testing::ValuesIn(kKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<CrashPoint> EveryRename() {
+    std::vector<CrashPoint> points;
+    for (const RunKind& kind : kKinds) {
+        for (int n = 1; n <= kind.renames; ++n) points.push_back(CrashPoint{kind, n});
+    }
+    return points;
+}
+
+INSTANTIATE_TEST_SUITE_P(Renames, CrashPointTest, ::testing::ValuesIn(EveryRename()),
+                         [](const auto& info) {
+                             char number[8];
+                             std::snprintf(number, sizeof number, "%02d", info.param.rename);
+                             return std::string(info.param.kind.name) + "_at_rename_" + number;
+                         });
+
+}  // namespace
