@@ -84,9 +84,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     files.ingredients = NextFile(input, ended);
     files.backup = NextFile(input, ended);
 
+    // Runs only draw: from the levels loaded on, a level that rose has wrapped or been made up.
+    IngredientSensingData levels;
+    if (files.ingredients) ParseIngredientFile(*files.ingredients, levels);
+    auto checkLevels = [&levels](const IngredientSensingData& now) {
+        Require(now.water <= levels.water && now.beans <= levels.beans);
+        levels = now;
+    };
+
     RecordTicks t;
     t.FirstTick(files, kStart);
     CheckTickSaves(t);
+    checkLevels(t.m.ingredients);
 
     // The longest run, a hot extraction that grinds, ends within 23 ticks; a reservation due
     // in the start minute may start one fresh run of each kind after it.
@@ -96,12 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::tm time = RecordTicks::Later(kStart, 1);
     for (int tick = 1; !t.Waiting(); ++tick) {
         Require(tick < bound);
-        const IngredientSensingData before = t.m.ingredients;
         t.Tick(time);
         time = RecordTicks::Later(time, 1);
         CheckTickSaves(t);
-        // Runs only draw: a level that rose has wrapped round or been made up.
-        Require(t.m.ingredients.water <= before.water && t.m.ingredients.beans <= before.beans);
+        checkLevels(t.m.ingredients);
     }
     return 0;
 }
