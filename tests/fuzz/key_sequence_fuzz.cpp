@@ -4,17 +4,14 @@
 // ESC O and one byte, and goes on as far as its bytes allow. The byte-by-byte scan agrees.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
 #include "console/key_sequence.h"
 
-namespace {
+#include "require.h"
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+namespace {
 
 bool InRange(unsigned char b, unsigned char low, unsigned char high) {
     return b >= low && b <= high;

@@ -13,11 +13,9 @@
 #include "console/input_stream.h"
 #include "dialogs/line_input.h"
 
-namespace {
+#include "require.h"
 
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
+namespace {
 
 // Bytes of the input read so far.
 long Position(const InputStream& in, std::string_view input) {

@@ -5,7 +5,6 @@
 // part missing at the end, is a file that is missing.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,13 +13,10 @@
 #include "state/state_files.h"
 
 #include "record_ticks.h"
+#include "require.h"
 #include "tick_time.h"
 
 namespace {
-
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
 
 // The next part of the input, up to a '|' or the end; nullopt when it names a missing file.
 std::optional<std::string> NextFile(std::string_view& input, bool& ended) {

@@ -11,6 +11,8 @@
 #include "state/records.h"
 #include "state/state_files.h"
 
+#include "require.h"
+
 namespace {
 
 constexpr std::size_t kFields = 9;  // the longest record, the button file's
@@ -28,10 +30,6 @@ std::size_t ReferenceRead(const std::string& text, int32_t (&fields)[kFields]) {
         at = end;
     }
     return kFields;
-}
-
-void Require(bool condition) {
-    if (!condition) std::abort();
 }
 
 // Reading a record, writing it and reading the bytes written gives the same record back.
