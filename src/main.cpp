@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     machine.screen.layout = ScreenSetUp();
     machine.tickMark = ClockNow().tv_sec;
     bool inputEnded = false;
+    WaitTimer waitTimer;
 
     for (;;) {
         // A continue, a resize or Ctrl-L in a dialog asked for the whole screen again.
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
         if (timeout == 0) continue;  // the second turned during this pass: tick now
         if (inputEnded) {
             SleepNanos(timeout);
-        } else if (WaitForKey(timeout) == KeyWait::EndOfInput) {
+        } else if (WaitForKey(waitTimer, timeout) == KeyWait::EndOfInput) {
             // A real end: no key can come, and the terminal, if any, has hung up.
             inputEnded = true;
             GiveTerminalBack();

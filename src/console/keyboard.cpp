@@ -4,6 +4,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -17,37 +18,6 @@ namespace {
 // terminal sends a sequence whole, so this only bounds a sequence cut short; it is a poll
 // timeout, which a sped-up test clock shortens with the rest.
 constexpr int kSequenceWaitMillis = 25;
-
-// A one-shot timer that becomes readable when the wait is over; it lives for one wait.
-class DeadlineTimer {
-public:
-    explicit DeadlineTimer(long nanos) : nanos_(nanos < 1 ? 1 : nanos) {
-        fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-        if (fd_ < 0) return;
-        itimerspec when{};
-        when.it_value.tv_sec = nanos_ / 1000000000L;
-        when.it_value.tv_nsec = nanos_ % 1000000000L;
-        if (timerfd_settime(fd_, 0, &when, nullptr) != 0) {
-            close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~DeadlineTimer() {
-        if (fd_ >= 0) close(fd_);
-    }
-    DeadlineTimer(const DeadlineTimer&) = delete;
-    DeadlineTimer& operator=(const DeadlineTimer&) = delete;
-
-    [[nodiscard]] int Fd() const { return fd_; }
-    // Without a timer, a poll timeout rounded up to whole milliseconds, never 0.
-    [[nodiscard]] int FallbackMillis() const {
-        return static_cast<int>((nanos_ + 999999) / 1000000);
-    }
-
-private:
-    long nanos_;
-    int fd_ = -1;
-};
 
 // One key from the stream: a byte, or a whole escape sequence read and reported as kEscape.
 // The byte after a sequence is left for the next read.
@@ -65,7 +35,31 @@ int ReadKey(InputStream& in) {
     return kEscape;
 }
 
+// Without a timer, a poll timeout rounded up to whole milliseconds, never 0.
+int FallbackMillis(long nanos) { return static_cast<int>((nanos + 999999) / 1000000); }
+
 }  // namespace
+
+WaitTimer::WaitTimer() : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {}
+
+WaitTimer::~WaitTimer() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool WaitTimer::Set(long nanos) {
+    if (fd_ < 0) return false;
+    if (nanos < 1) nanos = 1;
+    itimerspec when{};
+    when.it_value.tv_sec = nanos / 1000000000L;
+    when.it_value.tv_nsec = nanos % 1000000000L;
+    return timerfd_settime(fd_, 0, &when, nullptr) == 0;
+}
+
+void WaitTimer::Clear() {
+    if (fd_ < 0) return;
+    uint64_t expiries = 0;
+    (void)!read(fd_, &expiries, sizeof expiries);
+}
 
 int getch() {
     std::fflush(stdout);
@@ -82,7 +76,7 @@ int kbhit() {
     return in.Fill(0) == Arrival::Bytes ? 1 : 0;
 }
 
-KeyWait WaitForKey(long timeoutNanos) {
+KeyWait WaitForKey(WaitTimer& timer, long timeoutNanos) {
     std::fflush(stdout);
     RawKeyModeForRead raw;
     InputStream& in = StandardInput();
@@ -90,12 +84,14 @@ KeyWait WaitForKey(long timeoutNanos) {
     // A byte the stream already holds (left by a typed line, or after a sequence) is a waiting
     // key; the descriptor knows nothing of it.
     if (in.Held() > 0) return KeyWait::Ready;
-    DeadlineTimer deadline(timeoutNanos);
+    // Setting the timer replaces any expiry a wait that ended on a key left behind.
+    const bool timed = timer.Set(timeoutNanos);
     pollfd watched[3] = {
-        {in.Fd(), POLLIN, 0}, {RedrawWakeFd(), POLLIN, 0}, {deadline.Fd(), POLLIN, 0}};
-    const int count = deadline.Fd() >= 0 ? 3 : 2;
-    const int ready = poll(watched, static_cast<nfds_t>(count),
-                           deadline.Fd() >= 0 ? -1 : deadline.FallbackMillis());
+        {in.Fd(), POLLIN, 0}, {RedrawWakeFd(), POLLIN, 0}, {timer.Fd(), POLLIN, 0}};
+    const int count = timed ? 3 : 2;
+    const int ready =
+        poll(watched, static_cast<nfds_t>(count), timed ? -1 : FallbackMillis(timeoutNanos));
+    if (timed && watched[2].revents != 0) timer.Clear();
     if (ready <= 0) return KeyWait::TimedOut;  // a signal came: the loop sees what it asked for
     if (watched[1].revents != 0) DrainRedrawWake();
     if (watched[0].revents == 0) return KeyWait::TimedOut;

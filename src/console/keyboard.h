@@ -17,12 +17,32 @@ int kbhit();
 
 enum class KeyWait { Ready, TimedOut, EndOfInput };
 
+// The one-shot timer the key wait sleeps on. The main loop keeps one for its whole life and
+// sets it again at every wait: making and closing a timer at every wait costs more than all
+// the rest of an idle second.
+class WaitTimer {
+public:
+    WaitTimer();
+    ~WaitTimer();
+    WaitTimer(const WaitTimer&) = delete;
+    WaitTimer& operator=(const WaitTimer&) = delete;
+
+    // Sets the timer to go off once after `nanos` (at least one); false without a timer.
+    bool Set(long nanos);
+    // Takes the expiry off the timer, so that it is quiet until it is set again.
+    void Clear();
+    [[nodiscard]] int Fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
 // Waits up to timeoutNanos for a key; a byte already held in the stream is ready at once and
 // stays for the next reader. A signal that asks for a redraw ends the wait early (TimedOut).
 // EndOfInput only at a real end: a pipe or file at its end, a terminal hung up.
 // The deadline is kept to the microsecond: a plain poll timeout may end a millisecond or more
 // late (the kernel allows it a slack of a thousandth of the wait), and the tick would be late.
-KeyWait WaitForKey(long timeoutNanos);
+KeyWait WaitForKey(WaitTimer& timer, long timeoutNanos);
 
 // Sleeps for timeoutNanos without looking at standard input (used once input has ended).
 void SleepNanos(long timeoutNanos);

@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "state/file_replace.h"
 #include "state/records.h"
 
 // Runs the tick that is due, stage by stage, and sets the tick mark to the clock read after
@@ -19,9 +20,9 @@ void ModeHandler(ButtonDetectionData& button, IngredientSensingData& ingredients
 // the panels, the bells.
 void Commander(const std::tm& tickTime, ButtonDetectionData& button,
                IngredientSensingData& ingredients, BackUpData& backup, ExecutionCommand& command,
-               int& heatTicks, Reservations& reservations);
+               int& heatTicks, Reservations& reservations, FileLedger& stateFiles);
 
 // The progress step: one step of the run under way, then the end-of-tick save it calls for.
 void DataUpdatingUnit(ButtonDetectionData& button, ExecutionCommand& command,
                       IngredientSensingData& ingredients, BackUpData& backup, int& heatTicks,
-                      Reservations& reservations);
+                      Reservations& reservations, FileLedger& stateFiles);

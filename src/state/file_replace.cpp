@@ -9,11 +9,6 @@
 
 namespace {
 
-// Whether the directory's entries owe the disk a sync: set by a rename, cleared by the sync.
-// It describes the file system rather than the machine, and lets the renames of a whole tick,
-// made by several stages, share one sync.
-bool g_renamedSinceSync = false;
-
 // What the name stands for now, read without following a link.
 struct OldFile {
     bool regular = false;  // false: missing, or a link, FIFO, device... replaced like a missing one
@@ -38,6 +33,61 @@ bool HoldsBytes(const char* name, const OldFile& old, const std::string& bytes) 
                       ReadAtMost(fd, bytes.size()) == bytes;
     close(fd);
     return same;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The name stands for the very file the ledger last saw, unchanged since.
+bool StillAsSeen(const SeenFile& seen, const struct stat& st) {
+    return seen.known && S_ISREG(st.st_mode) && st.st_dev == seen.device &&
+           st.st_ino == seen.inode && st.st_size == seen.size && st.st_mode == seen.mode &&
+           st.st_uid == seen.owner && st.st_gid == seen.group &&
+           SameTime(st.st_mtim, seen.modified) && SameTime(st.st_ctim, seen.changed);
+}
+
+timespec MonotonicNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+
+// Long past any step of a file system's clock, the one-second steps included.
+bool LongAfter(const timespec& then) {
+    constexpr long long kSettleNanos = 1500000000LL;
+    const timespec now = MonotonicNow();
+    const long long elapsed = (static_cast<long long>(now.tv_sec) - then.tv_sec) * 1000000000LL +
+                              (now.tv_nsec - then.tv_nsec);
+    return elapsed >= kSettleNanos;
+}
+
+// Takes down what a look found: the file's identity and the bytes it holds.
+void Remember(SeenFile& seen, const struct stat& st, const std::string& bytes, bool readable) {
+    seen.known = S_ISREG(st.st_mode);
+    seen.settled = false;
+    seen.readable = readable;
+    seen.device = st.st_dev;
+    seen.inode = st.st_ino;
+    seen.size = st.st_size;
+    seen.mode = st.st_mode;
+    seen.owner = st.st_uid;
+    seen.group = st.st_gid;
+    seen.modified = st.st_mtim;
+    seen.changed = st.st_ctim;
+    seen.lookedAt = MonotonicNow();
+    seen.bytes = bytes;
+}
+
+// A read-back that found the bytes of the last look: the identity is trusted from now on when
+// the times are those of that look and it lies long enough back; otherwise this is a new look.
+void Confirm(SeenFile& seen, const struct stat& st, const std::string& bytes) {
+    if (StillAsSeen(seen, st) && seen.bytes == bytes && LongAfter(seen.lookedAt)) {
+        seen.settled = true;
+        seen.readable = true;
+        return;
+    }
+    Remember(seen, st, bytes, true);
 }
 
 // An open for writing in place would be refused: the permission bits keep this user out.
@@ -98,6 +148,7 @@ bool WriteTemporary(const std::string& path, const std::string& bytes, const Old
 struct Prepared {
     const char* name;
     std::string temporary;
+    const std::string* content;
 };
 
 void RemoveAll(const std::vector<Prepared>& prepared, std::size_t from) {
@@ -108,21 +159,40 @@ void RemoveAll(const std::vector<Prepared>& prepared, std::size_t from) {
 
 std::string TemporaryFileName(const char* name) { return std::string(".") + name + ".tmp"; }
 
-bool ReplaceFiles(std::span<const FileImage> files) {
+SeenFile& FileLedger::Of(const char* name) {
+    for (SeenFile& file : files) {
+        if (file.name == name) return file;
+    }
+    SeenFile entry;
+    entry.name = name;
+    files.push_back(std::move(entry));
+    return files.back();
+}
+
+bool ReplaceFiles(std::span<const FileImage> files, FileLedger& ledger) {
     std::vector<Prepared> prepared;
     for (const FileImage& file : files) {
         const OldFile old = Inspect(file.name);
+        SeenFile& seen = ledger.Of(file.name);
         std::string path = TemporaryFileName(file.name);
-        if (HoldsBytes(file.name, old, file.content)) {
-            // Nothing to write; a leftover of a process that ended mid-write goes all the same.
-            unlink(path.c_str());
+        if (old.regular && seen.settled && StillAsSeen(seen, old.st)) {
+            if (seen.bytes == file.content) continue;
+        } else if (HoldsBytes(file.name, old, file.content)) {
+            // Nothing to write. The first look of a process at a file also takes away the
+            // leftover of one that ended mid-write; no other program writes here after it.
+            if (!seen.looked) unlink(path.c_str());
+            seen.looked = true;
+            Confirm(seen, old.st, file.content);
             continue;
         }
+        seen.looked = true;
+        seen.known = false;
+        seen.settled = false;
         if (RefusesWrite(file.name, old) || !WriteTemporary(path, file.content, old)) {
             RemoveAll(prepared, 0);
             return false;
         }
-        prepared.push_back(Prepared{file.name, std::move(path)});
+        prepared.push_back(Prepared{file.name, std::move(path), &file.content});
     }
     // A rename that fails stops the group: the files after it keep their old content too,
     // rather than a later file of the group moving on without an earlier one.
@@ -131,14 +201,19 @@ bool ReplaceFiles(std::span<const FileImage> files) {
             RemoveAll(prepared, i);
             return false;
         }
-        g_renamedSinceSync = true;
+        ledger.renamedSinceSync = true;
+        // The rename itself may change the change time: the identity is taken after it.
+        struct stat st {};
+        if (lstat(prepared[i].name, &st) == 0) {
+            Remember(ledger.Of(prepared[i].name), st, *prepared[i].content, false);
+        }
     }
     return true;
 }
 
-void SyncStateDirectory() {
-    if (!g_renamedSinceSync) return;
-    g_renamedSinceSync = false;
+void SyncStateDirectory(FileLedger& ledger) {
+    if (!ledger.renamedSinceSync) return;
+    ledger.renamedSinceSync = false;
     const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);
@@ -156,10 +231,15 @@ int OpenStateFileForReading(const char* name) {
     return fd;
 }
 
-bool FileOpensForReading(const char* name) {
+bool FileOpensForReading(const char* name, FileLedger& ledger) {
+    SeenFile& seen = ledger.Of(name);
+    struct stat st {};
+    const bool asSeen = lstat(name, &st) == 0 && StillAsSeen(seen, st);
+    if (asSeen && seen.settled && seen.readable) return true;
     const int fd = OpenStateFileForReading(name);
     if (fd < 0) return false;
     close(fd);
+    if (asSeen) seen.readable = true;
     return true;
 }
 

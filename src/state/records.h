@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "state/file_replace.h"
+
 // --- Codes ---
 
 // `mode`: the request standing in the button record.
@@ -137,6 +139,7 @@ struct Machine {
     int firstTick = 1;
     std::time_t tickMark = 0;  // whole seconds of the calendar clock
     ScreenShown screen;
+    FileLedger stateFiles;  // what the process last saw of the state files
 };
 
 // --- Predicates over the codes ---

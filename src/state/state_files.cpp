@@ -122,41 +122,41 @@ void ParseBackUpFile(std::string_view text, BackUpData& backup) {
     ReadFields(text, fields);
 }
 
-void ButtonInterfaceController(ButtonDetectionData& button, int firstTick) {
-    if (FileOpensForReading(kButtonFile)) {
+void ButtonInterfaceController(ButtonDetectionData& button, int firstTick, FileLedger& ledger) {
+    if (FileOpensForReading(kButtonFile, ledger)) {
         if (firstTick != 0) return;  // the start-up load later in this tick reads it as it is
     } else {
         button = ButtonDetectionData{};
     }
     const FileImage image{kButtonFile, FormatButtonFile(button)};
-    ReplaceFiles({&image, 1});
+    ReplaceFiles({&image, 1}, ledger);
 }
 
-void SensorInterfaceController(IngredientSensingData& ingredients) {
-    if (FileOpensForReading(kIngredientFile)) return;
+void SensorInterfaceController(IngredientSensingData& ingredients, FileLedger& ledger) {
+    if (FileOpensForReading(kIngredientFile, ledger)) return;
     ingredients = IngredientSensingData{};
     const FileImage image{kIngredientFile, FormatIngredientFile(ingredients)};
-    ReplaceFiles({&image, 1});
+    ReplaceFiles({&image, 1}, ledger);
 }
 
 // Both files are prepared before either moves, so the group changes within two renames; the
 // caller's order says which record a process ended between them leaves one step ahead.
 void SaveEndOfTick(const IngredientSensingData& ingredients, const BackUpData& backup,
-                   SaveOrder order) {
+                   SaveOrder order, FileLedger& ledger) {
     FileImage ingredientImage{kIngredientFile, FormatIngredientFile(ingredients)};
     FileImage backupImage{kBackUpFile, FormatBackUpFile(backup)};
     if (order == SaveOrder::IngredientsFirst) {
         const FileImage images[] = {std::move(ingredientImage), std::move(backupImage)};
-        ReplaceFiles(images);
+        ReplaceFiles(images, ledger);
     } else {
         const FileImage images[] = {std::move(backupImage), std::move(ingredientImage)};
-        ReplaceFiles(images);
+        ReplaceFiles(images, ledger);
     }
 }
 
-void SaveIngredientFile(const IngredientSensingData& ingredients) {
+void SaveIngredientFile(const IngredientSensingData& ingredients, FileLedger& ledger) {
     const FileImage image{kIngredientFile, FormatIngredientFile(ingredients)};
-    ReplaceFiles({&image, 1});
+    ReplaceFiles({&image, 1}, ledger);
 }
 
 bool LoadButtonFile(ButtonDetectionData& button) { return Load(kButtonFile, button); }

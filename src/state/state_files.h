@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "state/file_replace.h"
 #include "state/records.h"
 
 inline constexpr const char* kButtonFile = "ButtonDetectionData.txt";
@@ -28,11 +29,11 @@ void ParseBackUpFile(std::string_view text, BackUpData& backup);
 
 // At every tick: keeps the button file current; a missing file gives the record its defaults
 // first. On the first tick an existing file is left as it is for the start-up load.
-void ButtonInterfaceController(ButtonDetectionData& button, int firstTick);
+void ButtonInterfaceController(ButtonDetectionData& button, int firstTick, FileLedger& ledger);
 
 // At every tick, after the button file: makes sure the ingredient file exists; a missing file
 // empties the record.
-void SensorInterfaceController(IngredientSensingData& ingredients);
+void SensorInterfaceController(IngredientSensingData& ingredients, FileLedger& ledger);
 
 // Which of the two files of the end-of-tick save moves first.
 enum class SaveOrder { IngredientsFirst, ProgressFirst };
@@ -40,10 +41,10 @@ enum class SaveOrder { IngredientsFirst, ProgressFirst };
 // The end of a progress step: the ingredient file and the progress file from their records,
 // renamed into place in the given order.
 void SaveEndOfTick(const IngredientSensingData& ingredients, const BackUpData& backup,
-                   SaveOrder order);
+                   SaveOrder order, FileLedger& ledger);
 
 // The ingredient file alone, for the ticks of a run that save no progress.
-void SaveIngredientFile(const IngredientSensingData& ingredients);
+void SaveIngredientFile(const IngredientSensingData& ingredients, FileLedger& ledger);
 
 // The start-up load, one file each: false when the file cannot be opened for reading or is not
 // a regular file (record untouched). At most the first 64 KiB are read: what lies past them

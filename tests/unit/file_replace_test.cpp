@@ -10,10 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "scratch_dir.h"
 #include "state/file_replace.h"
@@ -42,6 +45,8 @@ protected:
     bench::ScratchDir dir_{"coffee-unit"};
     bench::ScratchDir outside_{"coffee-outside"};
     fs::path previous_;
+    // One ledger through a whole test, as one process keeps it through its life.
+    FileLedger ledger_;
 };
 
 TEST_F(FileReplace, NewFileHoldsExactlyTheBytesWithTheUmasksPermissions) {
@@ -50,7 +55,7 @@ TEST_F(FileReplace, NewFileHoldsExactlyTheBytesWithTheUmasksPermissions) {
         fs::remove("A.txt");  // a new file each time: a replaced one keeps the old file's bits
         const mode_t old = umask(mask);
         const FileImage image{"A.txt", "0 0 200 -1 -1 -1 -1 -1 -1"};
-        EXPECT_TRUE(ReplaceFiles({&image, 1}));
+        EXPECT_TRUE(ReplaceFiles({&image, 1}, ledger_));
         umask(old);
         struct stat st {};
         ASSERT_EQ(lstat("A.txt", &st), 0);
@@ -66,7 +71,7 @@ TEST_F(FileReplace, ReplacesAnExistingFileWithANewOneWhole) {
     struct stat before {};
     ASSERT_EQ(stat("A.txt", &before), 0);
     const FileImage image{"A.txt", "1 2 3"};
-    EXPECT_TRUE(ReplaceFiles({&image, 1}));
+    EXPECT_TRUE(ReplaceFiles({&image, 1}, ledger_));
     EXPECT_EQ(Read("A.txt"), "1 2 3");
     struct stat after {};
     ASSERT_EQ(stat("A.txt", &after), 0);
@@ -80,7 +85,7 @@ TEST_F(FileReplace, AFileThatHoldsTheBytesAlreadyIsNotTouched) {
     const auto a = bench::FileIdentity("A.txt");
     const auto b = bench::FileIdentity("B.txt");
     const FileImage images[] = {{"A.txt", "1 2 3"}, {"B.txt", "4 5 7"}};
-    EXPECT_TRUE(ReplaceFiles(images));
+    EXPECT_TRUE(ReplaceFiles(images, ledger_));
     EXPECT_EQ(bench::FileIdentity("A.txt"), a);
     EXPECT_NE(bench::FileIdentity("B.txt"), b);
     EXPECT_EQ(Read("B.txt"), "4 5 7");
@@ -90,7 +95,7 @@ TEST_F(FileReplace, AFileThatHoldsTheBytesAlreadyIsNotTouched) {
     for (const char* outside : {"1 2 4", "1 2 3 ", "1 2", "1 2 3\n"}) {
         Write("A.txt", outside);
         const FileImage again{"A.txt", "1 2 3"};
-        EXPECT_TRUE(ReplaceFiles({&again, 1})) << outside;
+        EXPECT_TRUE(ReplaceFiles({&again, 1}, ledger_)) << outside;
         EXPECT_EQ(Read("A.txt"), "1 2 3") << outside;
     }
     EXPECT_EQ(Names(), (std::vector<std::string>{"A.txt", "B.txt"}));
@@ -103,7 +108,7 @@ TEST_F(FileReplace, AReplacedFileKeepsTheOldPermissionBits) {
         ASSERT_EQ(chmod("A.txt", mode), 0);
         for (int n = 0; n < 5; ++n) {
             const FileImage image{"A.txt", std::to_string(n)};
-            EXPECT_TRUE(ReplaceFiles({&image, 1}) || mode == 0400) << std::oct << mode;
+            EXPECT_TRUE(ReplaceFiles({&image, 1}, ledger_) || mode == 0400) << std::oct << mode;
         }
         struct stat st {};
         ASSERT_EQ(lstat("A.txt", &st), 0);
@@ -119,7 +124,7 @@ TEST_F(FileReplace, AReplacedFileKeepsItsOwnerAndGroupWhereTheProcessMaySetThem)
     ASSERT_EQ(chown("A.txt", 65534, 65534), 0);
     ASSERT_EQ(chmod("A.txt", 0640), 0);
     const FileImage image{"A.txt", "2 2 2"};
-    EXPECT_TRUE(ReplaceFiles({&image, 1}));
+    EXPECT_TRUE(ReplaceFiles({&image, 1}, ledger_));
     struct stat st {};
     ASSERT_EQ(lstat("A.txt", &st), 0);
     EXPECT_EQ(st.st_uid, 65534u);
@@ -145,9 +150,9 @@ TEST_F(FileReplace, AFileWhosePermissionBitsRefuseTheUserKeepsItsBytes) {
         ASSERT_EQ(seteuid(65534), 0);
     }
     const FileImage images[] = {{"A.txt", "8 8 8"}, {"B.txt", "9 9 9"}};
-    const bool ok = ReplaceFiles(images);
+    const bool ok = ReplaceFiles(images, ledger_);
     const FileImage same{"B.txt", "2 2 2"};
-    const bool unchangedOk = ReplaceFiles({&same, 1});
+    const bool unchangedOk = ReplaceFiles({&same, 1}, ledger_);
     if (root) {
         ASSERT_EQ(seteuid(0), 0);
     }
@@ -164,14 +169,14 @@ TEST_F(FileReplace, AFifoADirectoryOrADeviceIsNoFileToReadAndAFifoIsReplacedByAF
     fs::create_symlink("/dev/null", "N.txt");
     fs::create_symlink("/dev/tty", "T.txt");
     for (const char* name : {"F.txt", "D.txt", "N.txt", "T.txt", "missing.txt"}) {
-        EXPECT_FALSE(FileOpensForReading(name)) << name;
+        EXPECT_FALSE(FileOpensForReading(name, ledger_)) << name;
         EXPECT_LT(OpenStateFileForReading(name), 0) << name;
     }
     Write("A.txt", "");
-    EXPECT_TRUE(FileOpensForReading("A.txt"));
+    EXPECT_TRUE(FileOpensForReading("A.txt", ledger_));
 
     const FileImage images[] = {{"F.txt", "1 2 3"}, {"N.txt", ""}};
-    EXPECT_TRUE(ReplaceFiles(images));
+    EXPECT_TRUE(ReplaceFiles(images, ledger_));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("F.txt")));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("N.txt")));
     EXPECT_EQ(Read("F.txt"), "1 2 3");
@@ -197,7 +202,7 @@ TEST_F(FileReplace, ALinkIsReplacedAndWhatItPointsAtIsNotTouched) {
 
     // A link to a file that holds the very bytes is replaced all the same.
     const FileImage images[] = {{"A.txt", "precious"}, {"B.txt", "4 5 6"}};
-    EXPECT_TRUE(ReplaceFiles(images));
+    EXPECT_TRUE(ReplaceFiles(images, ledger_));
 
     EXPECT_EQ(Read(target), "precious");
     EXPECT_FALSE(fs::exists(fs::symlink_status(missing)));
@@ -213,7 +218,7 @@ TEST_F(FileReplace, ALeftoverTemporaryFileIsRemovedAndNeverWrittenThrough) {
     // target, whole or cut. A link in its place must not lead the write elsewhere.
     Write("A.txt", "1 1 1");
     const FileImage image{"A.txt", "2 2 2"};
-    ASSERT_TRUE(ReplaceFiles({&image, 1}));
+    ASSERT_TRUE(ReplaceFiles({&image, 1}, ledger_));
     const std::vector<std::string> clean = Names();
     ASSERT_EQ(clean, std::vector<std::string>{"A.txt"});
 
@@ -226,8 +231,10 @@ TEST_F(FileReplace, ALeftoverTemporaryFileIsRemovedAndNeverWrittenThrough) {
         } else {
             fs::create_symlink(target, leftover);
         }
+        // The write of the next process, which has seen nothing yet.
+        FileLedger nextProcess;
         const FileImage next{"A.txt", "4 4 4"};
-        EXPECT_TRUE(ReplaceFiles({&next, 1})) << kind;
+        EXPECT_TRUE(ReplaceFiles({&next, 1}, nextProcess)) << kind;
         EXPECT_EQ(Read("A.txt"), "4 4 4") << kind;
         EXPECT_EQ(Names(), clean) << kind;
         EXPECT_EQ(Read(target), "precious") << kind;
@@ -243,7 +250,7 @@ TEST_F(FileReplace, AFileThatCannotBePreparedLeavesEveryOldFileAsItWas) {
     ASSERT_EQ(mkdir((blocked + "/keep").c_str(), 0700), 0);
 
     const FileImage images[] = {{"A.txt", "8 8 8"}, {"B.txt", "9 9 9"}};
-    EXPECT_FALSE(ReplaceFiles(images));
+    EXPECT_FALSE(ReplaceFiles(images, ledger_));
     EXPECT_EQ(Read("A.txt"), "1 1 1");
     EXPECT_EQ(Read("B.txt"), "2 2 2");
     EXPECT_EQ(Names(), (std::vector<std::string>{blocked, "A.txt", "B.txt"}));
@@ -259,7 +266,7 @@ TEST_F(FileReplace, AFullDiskLeavesTheOldFileAndNoTemporaryFile) {
     small.rlim_cur = 10;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const FileImage image{"A.txt", "0 0 200 -1 -1 -1 -1 -1 -1"};
-    const bool ok = ReplaceFiles({&image, 1});
+    const bool ok = ReplaceFiles({&image, 1}, ledger_);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
     std::signal(SIGXFSZ, SIG_DFL);
 
@@ -268,7 +275,7 @@ TEST_F(FileReplace, AFullDiskLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(Names(), std::vector<std::string>{"A.txt"});
 
     // The next write, with room again, goes through.
-    EXPECT_TRUE(ReplaceFiles({&image, 1}));
+    EXPECT_TRUE(ReplaceFiles({&image, 1}, ledger_));
     EXPECT_EQ(Read("A.txt"), "0 0 200 -1 -1 -1 -1 -1 -1");
 }
 
@@ -278,7 +285,7 @@ TEST_F(FileReplace, ARenameThatFailsStopsTheRestOfTheGroup) {
     ASSERT_EQ(mkdir("A.txt/keep", 0700), 0);
     Write("B.txt", "2 2 2");
     const FileImage images[] = {{"A.txt", "8 8 8"}, {"B.txt", "9 9 9"}};
-    EXPECT_FALSE(ReplaceFiles(images));
+    EXPECT_FALSE(ReplaceFiles(images, ledger_));
     EXPECT_TRUE(fs::is_directory("A.txt"));
     EXPECT_EQ(Read("B.txt"), "2 2 2");
     EXPECT_EQ(Names(), (std::vector<std::string>{"A.txt", "B.txt"}));
@@ -290,9 +297,9 @@ TEST_F(FileReplace, AReadOnlyDirectoryLeavesTheOldFile) {
                                    fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
     // Root writes into read-only directories regardless: under root an ordinary user tries.
-    const bench::ChildResult child = bench::RunUnprivileged([] {
+    const bench::ChildResult child = bench::RunUnprivileged([this] {
         const FileImage image{"A.txt", "2 2 2"};
-        return ReplaceFiles({&image, 1}) ? 1 : 0;
+        return ReplaceFiles({&image, 1}, ledger_) ? 1 : 0;
     });
     fs::permissions(dir_.path, fs::perms::owner_all);
     ASSERT_EQ(child.failure, "");

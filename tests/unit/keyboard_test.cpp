@@ -41,9 +41,11 @@ protected:
         return Checked([] { return getch(); });
     }
     KeyWait Wait(long timeoutMs) {
-        return static_cast<KeyWait>(
-            Checked([&] { return static_cast<int>(WaitForKey(timeoutMs * 1000000L)); }));
+        return static_cast<KeyWait>(Checked(
+            [&] { return static_cast<int>(WaitForKey(waitTimer_, timeoutMs * 1000000L)); }));
     }
+
+    WaitTimer waitTimer_;
 };
 
 // The kind of standard input a test of the shared contract runs on.

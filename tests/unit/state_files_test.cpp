@@ -168,6 +168,8 @@ protected:
     }
 
     std::filesystem::path dir_, previous_;
+    // One ledger through a whole test, as one process keeps it through its life.
+    FileLedger ledger_;
 };
 
 TEST_F(StateFilesOnDisk, ButtonControllerKeepsTheFileByTheTickAndThePresence) {
@@ -194,7 +196,7 @@ TEST_F(StateFilesOnDisk, ButtonControllerKeepsTheFileByTheTickAndThePresence) {
         std::filesystem::remove(kButtonFile);
         if (c.before != nullptr) Write(kButtonFile, c.before);
         ButtonDetectionData b = record;
-        ButtonInterfaceController(b, c.firstTick);
+        ButtonInterfaceController(b, c.firstTick, ledger_);
         EXPECT_EQ(b, c.recordAfter) << c.name;
         EXPECT_EQ(Read(kButtonFile), c.after) << c.name;
     }
@@ -203,19 +205,19 @@ TEST_F(StateFilesOnDisk, ButtonControllerKeepsTheFileByTheTickAndThePresence) {
 TEST_F(StateFilesOnDisk, SensorControllerCreatesAMissingFileAndLeavesAPresentOne) {
     IngredientSensingData i{800, 50, 2};
     Write(kIngredientFile, "junk");
-    SensorInterfaceController(i);
+    SensorInterfaceController(i, ledger_);
     EXPECT_EQ(i, (IngredientSensingData{800, 50, 2}));
     EXPECT_EQ(Read(kIngredientFile), "junk");
 
     std::filesystem::remove(kIngredientFile);
-    SensorInterfaceController(i);
+    SensorInterfaceController(i, ledger_);
     EXPECT_EQ(i, IngredientSensingData{});
     EXPECT_EQ(Read(kIngredientFile), "0 0 0");
 }
 
 TEST_F(StateFilesOnDisk, EndOfTickSaveWritesBothFilesFromTheRecords) {
     Write(kIngredientFile, "1 1 1");
-    SaveEndOfTick({210, 90, 1}, {1, 2, 0, 1, 0, 300, 100}, SaveOrder::ProgressFirst);
+    SaveEndOfTick({210, 90, 1}, {1, 2, 0, 1, 0, 300, 100}, SaveOrder::ProgressFirst, ledger_);
     EXPECT_EQ(Read(kIngredientFile), "210 90 1");
     EXPECT_EQ(Read(kBackUpFile), "1 2 0 1 0 300 100");
 }
@@ -229,19 +231,19 @@ TEST_F(StateFilesOnDisk, FailedWritesLeaveTheOldFilesAndTheRecords) {
 
     ButtonDetectionData b{1, 0, 100, -1, -1, -1, -1, -1, -1};
     const ButtonDetectionData bBefore = b;
-    ButtonInterfaceController(b, 0);
+    ButtonInterfaceController(b, 0, ledger_);
     EXPECT_EQ(b, bBefore);
     EXPECT_EQ(Read(kButtonFile), "2 1 300 -1 -1 -1 -1 -1 -1");
 
     // The progress file cannot be prepared, so the ingredient file is not replaced either.
-    SaveEndOfTick({700, 40, 1}, {1, 0, 0, 0, 0, 800, 50}, SaveOrder::IngredientsFirst);
+    SaveEndOfTick({700, 40, 1}, {1, 0, 0, 0, 0, 800, 50}, SaveOrder::IngredientsFirst, ledger_);
     EXPECT_EQ(Read(kIngredientFile), "800 50 0");
     EXPECT_EQ(Read(kBackUpFile), "0 0 0 0 0 0 0");
     EXPECT_FALSE(Exists(TemporaryFileName(kIngredientFile).c_str()));
 
     // A missing file still gives its record the defaults, though the file cannot be written.
     std::filesystem::remove(kButtonFile);
-    ButtonInterfaceController(b, 0);
+    ButtonInterfaceController(b, 0, ledger_);
     EXPECT_EQ(b, ButtonDetectionData{});
     EXPECT_FALSE(Exists(kButtonFile));
 }
