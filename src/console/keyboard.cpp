@@ -46,7 +46,7 @@ WaitTimer::~WaitTimer() {
     if (fd_ >= 0) close(fd_);
 }
 
-bool WaitTimer::Set(long nanos) {
+bool WaitTimer::Set(long nanos) const {
     if (fd_ < 0) return false;
     if (nanos < 1) nanos = 1;
     itimerspec when{};
@@ -55,7 +55,7 @@ bool WaitTimer::Set(long nanos) {
     return timerfd_settime(fd_, 0, &when, nullptr) == 0;
 }
 
-void WaitTimer::Clear() {
+void WaitTimer::Clear() const {
     if (fd_ < 0) return;
     uint64_t expiries = 0;
     (void)!read(fd_, &expiries, sizeof expiries);
@@ -76,7 +76,7 @@ int kbhit() {
     return in.Fill(0) == Arrival::Bytes ? 1 : 0;
 }
 
-KeyWait WaitForKey(WaitTimer& timer, long timeoutNanos) {
+KeyWait WaitForKey(const WaitTimer& timer, long timeoutNanos) {
     std::fflush(stdout);
     RawKeyModeForRead raw;
     InputStream& in = StandardInput();

@@ -27,10 +27,11 @@ public:
     WaitTimer(const WaitTimer&) = delete;
     WaitTimer& operator=(const WaitTimer&) = delete;
 
-    // Sets the timer to go off once after `nanos` (at least one); false without a timer.
-    bool Set(long nanos);
+    // Sets the timer to go off once after `nanos` (at least one); false without a timer. The
+    // timer's state is the kernel's, so neither changes the object itself.
+    [[nodiscard]] bool Set(long nanos) const;
     // Takes the expiry off the timer, so that it is quiet until it is set again.
-    void Clear();
+    void Clear() const;
     [[nodiscard]] int Fd() const { return fd_; }
 
 private:
@@ -42,7 +43,7 @@ private:
 // EndOfInput only at a real end: a pipe or file at its end, a terminal hung up.
 // The deadline is kept to the microsecond: a plain poll timeout may end a millisecond or more
 // late (the kernel allows it a slack of a thousandth of the wait), and the tick would be late.
-KeyWait WaitForKey(WaitTimer& timer, long timeoutNanos);
+KeyWait WaitForKey(const WaitTimer& timer, long timeoutNanos);
 
 // Sleeps for timeoutNanos without looking at standard input (used once input has ended).
 void SleepNanos(long timeoutNanos);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -160,9 +161,9 @@ void RemoveAll(const std::vector<Prepared>& prepared, std::size_t from) {
 std::string TemporaryFileName(const char* name) { return std::string(".") + name + ".tmp"; }
 
 SeenFile& FileLedger::Of(const char* name) {
-    for (SeenFile& file : files) {
-        if (file.name == name) return file;
-    }
+    const auto found = std::find_if(files.begin(), files.end(),
+                                    [name](const SeenFile& file) { return file.name == name; });
+    if (found != files.end()) return *found;
     SeenFile entry;
     entry.name = name;
     files.push_back(std::move(entry));
