@@ -11,12 +11,13 @@
 #include "file_ops.h"
 #include "scratch_dir.h"
 #include "state/state_files.h"
+#include "state_file_bytes.h"
 
 namespace {
 
-using bench::TerminalBench;
+using bench::kNoRun;
 
-constexpr const char* kNoRun = "0 0 0 0 0 0 0";
+using bench::TerminalBench;
 
 struct RunKind {
     const char* name;

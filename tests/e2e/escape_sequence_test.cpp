@@ -6,6 +6,7 @@
 
 #include "bench_test.h"
 #include "dialog_steps.h"
+#include "state/state_files.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ const Sequence kSequences[] = {
 // Water for a cleaning and a basket full of spent grounds: C and D would both show.
 Options Ready() {
     Options options;
-    options.files["IngredientSensingData.txt"] = "1000 100 2";
+    options.files[kIngredientFile] = "1000 100 2";
     return options;
 }
 
@@ -49,7 +50,7 @@ TEST_P(EscapeSequenceTest, AtIdleIsOneIgnoredKeyAndTheKeyAfterItCounts) {
     EXPECT_EQ(b.Row(17), "            현재 상태 대기중") << "no run starts";
     EXPECT_EQ(b.Row(20), WaterRow(1000));
     EXPECT_EQ(b.Row(23), SpentGroundsRow("O")) << "the basket stays full";
-    EXPECT_EQ(b.ReadFile("ButtonDetectionData.txt").substr(0, 2), "0 ");
+    EXPECT_EQ(b.ReadFile(kButtonFile).substr(0, 2), "0 ");
     EXPECT_TRUE(b.Running());
 
     SendKeys(b, (std::string(GetParam().bytes) + "D").c_str());
@@ -86,7 +87,7 @@ TEST_P(EscapeSequenceTest, InEveryDialogKeyWaitChoosesNothing) {
     EXPECT_EQ(b.Row(27), ReservedTemperatureRow("냉"));
     EXPECT_EQ(b.Row(24), ExtractTimeRow("07:05"));
     ExpectDialogClosed(b);
-    EXPECT_EQ(b.ReadFile("ButtonDetectionData.txt").substr(0, 2), "0 ");
+    EXPECT_EQ(b.ReadFile(kButtonFile).substr(0, 2), "0 ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, EscapeSequenceTest, ::testing::ValuesIn(kSequences),

@@ -7,6 +7,7 @@
 #include "bench_test.h"
 #include "dialog_steps.h"
 #include "layout_check.h"
+#include "state/state_files.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST_P(KeysWhileBusyTest, AreNeverEchoedAndTheLayoutStaysWhole) {
     const auto& [moment, typed] = GetParam();
     Options options;
     options.speed = moment.bells ? 2 : 20;  // bells half a real second apart
-    options.files["IngredientSensingData.txt"] = moment.ingredients;
+    options.files[kIngredientFile] = moment.ingredients;
     auto& b = Launch(options);
     WaitForFirstPanel(b);
     b.Send(moment.key);

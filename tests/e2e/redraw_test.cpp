@@ -7,6 +7,7 @@
 #include "dialog_steps.h"
 #include "frame_log.h"
 #include "layout_check.h"
+#include "state/state_files.h"
 
 namespace {
 
@@ -19,26 +20,26 @@ class RedrawTest : public BenchTest {};
 
 TEST_F(RedrawTest, CtrlLDrawsEverythingBackAfterTheScreenWasCleared) {
     Options options;
-    options.files["IngredientSensingData.txt"] = "700 30 1";
+    options.files[kIngredientFile] = "700 30 1";
     auto& b = Launch(options);
     WaitForFirstPanel(b);
     const std::string water = b.Row(20);
     b.WriteToScreen(kClear);
     ASSERT_EQ(b.Row(1), "");
-    const std::string button = b.ReadFile("ButtonDetectionData.txt");
+    const std::string button = b.ReadFile(kButtonFile);
     SendKeys(b, "\x0c");
     ASSERT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
     EXPECT_EQ(b.Row(20), water);
     EXPECT_EQ(b.Row(22), GroundCoffeeRow("O"));
     ASSERT_TRUE(b.WaitForTicks(1));
-    EXPECT_EQ(b.ReadFile("ButtonDetectionData.txt"), button) << "a redraw changes no record";
+    EXPECT_EQ(b.ReadFile(kButtonFile), button) << "a redraw changes no record";
 }
 
 // The warning stands until the next tick's wipe, so a redraw before that shows it too.
 TEST_F(RedrawTest, CtrlLWhileAWarningStandsDrawsItBack) {
     Options options;
     options.speed = 2;  // the bells hold the machine a real second
-    options.files["IngredientSensingData.txt"] = "1000 0 0";
+    options.files[kIngredientFile] = "1000 0 0";
     auto& b = Launch(options);
     FrameLog log(b);
     WaitForFirstPanel(b);
@@ -82,8 +83,7 @@ TEST_F(RedrawTest, AResizeTooSmallShowsWhyAndAResizeBackDrawsEverything) {
     ASSERT_TRUE(b.WaitForRowContaining(3, "20x40"));
     ExpectSmallWindowMessage(b, "20x40");
     SendKeys(b, "v");  // keys are taken meanwhile, and ticks run off the screen
-    ASSERT_TRUE(
-        b.WaitFor([&] { return b.ReadFile("ButtonDetectionData.txt").starts_with("0 0 300 "); }));
+    ASSERT_TRUE(b.WaitFor([&] { return b.ReadFile(kButtonFile).starts_with("0 0 300 "); }));
     b.Pump(0.2);
     ExpectSmallWindowMessage(b, "20x40");
 
@@ -96,16 +96,15 @@ TEST_F(RedrawTest, AStartInAWindowTooSmallShowsWhyKeepsTheFilesAndDrawsTheLayout
     Options options;
     options.rows = 20;
     options.cols = 40;
-    options.files["IngredientSensingData.txt"] = "1000 100 0";
+    options.files[kIngredientFile] = "1000 100 0";
     auto& b = Launch(options);
     ASSERT_TRUE(b.WaitForRowContaining(3, "20x40"));
     ExpectSmallWindowMessage(b, "20x40");
-    ASSERT_TRUE(b.WaitFor([&] { return b.FileExists("ButtonDetectionData.txt"); }))
+    ASSERT_TRUE(b.WaitFor([&] { return b.FileExists(kButtonFile); }))
         << "the first tick writes its files";
     b.Pump(0.1);
     SendKeys(b, "c");  // a cleaning runs off the screen and draws its water
-    ASSERT_TRUE(
-        b.WaitFor([&] { return b.ReadFile("IngredientSensingData.txt").starts_with("500 "); }, 20));
+    ASSERT_TRUE(b.WaitFor([&] { return b.ReadFile(kIngredientFile).starts_with("500 "); }, 20));
     ExpectSmallWindowMessage(b, "20x40");
 
     b.Resize(33, 50);

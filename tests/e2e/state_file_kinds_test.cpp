@@ -12,16 +12,17 @@
 #include "bench_test.h"
 #include "scratch_dir.h"
 #include "state/state_files.h"
+#include "state_file_bytes.h"
 
 namespace {
+
+using bench::kDefaultButton;
+using bench::kNoRun;
 
 namespace fs = std::filesystem;
 using bench::BenchTest;
 using bench::ScratchDir;
 using bench::TerminalBench;
-
-constexpr const char* kDefaultButton = "0 0 200 -1 -1 -1 -1 -1 -1";
-constexpr const char* kNoRun = "0 0 0 0 0 0 0";
 
 bool Waiting(const TerminalBench& b) { return b.Row(17) == "            현재 상태 대기중"; }
 

@@ -8,16 +8,18 @@
 #include "file_ops.h"
 #include "scratch_dir.h"
 #include "state/state_files.h"
+#include "state_file_bytes.h"
 
 namespace {
+
+using bench::kDefaultButton;
+using bench::kNoRun;
 
 using bench::BenchTest;
 using bench::CountOps;
 using bench::FileIdentity;
 using bench::TerminalBench;
 
-constexpr const char* kDefaultButton = "0 0 200 -1 -1 -1 -1 -1 -1";
-constexpr const char* kNoRun = "0 0 0 0 0 0 0";
 const char* const kStateFiles[] = {kButtonFile, kIngredientFile, kBackUpFile};
 
 std::vector<std::vector<long long>> Identities(const TerminalBench& b) {

@@ -12,6 +12,7 @@
 #include "bench_test.h"
 #include "dialog_steps.h"
 #include "layout_check.h"
+#include "state/state_files.h"
 #include "terminal_settings.h"
 
 namespace {
@@ -108,7 +109,7 @@ TEST_F(TerminalGuardTest, ASignalIgnoredAtStartStaysIgnored) {
 // Ctrl-S would stop the terminal's output, and with it the controller's next write.
 TEST_F(TerminalGuardTest, CtrlSDuringACleaningIsAKeyAndTheCleaningGoesOn) {
     Options options;
-    options.files["IngredientSensingData.txt"] = "1000 100 0";
+    options.files[kIngredientFile] = "1000 100 0";
     auto& b = Launch(options);
     WaitForFirstPanel(b);
     SendKeys(b, "c");
@@ -122,7 +123,7 @@ TEST_F(TerminalGuardTest, CtrlSDuringACleaningIsAKeyAndTheCleaningGoesOn) {
 TEST_F(TerminalGuardTest, ATerminalLeftWithMinimumZeroStillWaitsForKeys) {
     Options options;
     options.minZero = true;
-    options.files["IngredientSensingData.txt"] = "400 0 0";
+    options.files[kIngredientFile] = "400 0 0";
     auto& b = Launch(options);
     WaitForFirstPanel(b);
     KeyThenRow(b, "S", 11, kSupplyChoice);
@@ -145,8 +146,8 @@ TEST_F(TerminalGuardTest, UnderAFileSizeLimitOfZeroItRunsAndTheFilesStayAsTheyWe
     Options options;
     options.fileSizeLimit = 0;
     options.fakeClock = false;  // the fake clock's library itself cannot start under the limit
-    options.files["ButtonDetectionData.txt"] = button;
-    options.files["IngredientSensingData.txt"] = ingredients;
+    options.files[kButtonFile] = button;
+    options.files[kIngredientFile] = ingredients;
     auto& b = Launch(options);
     WaitForFirstPanel(b);
     SendKeys(b, "v");  // the next tick would write the button file
@@ -157,8 +158,8 @@ TEST_F(TerminalGuardTest, UnderAFileSizeLimitOfZeroItRunsAndTheFilesStayAsTheyWe
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status)) << "not ended by a signal";
     EXPECT_EQ(WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, 0);
-    EXPECT_EQ(b.ReadFile("ButtonDetectionData.txt"), button);
-    EXPECT_EQ(b.ReadFile("IngredientSensingData.txt"), ingredients);
+    EXPECT_EQ(b.ReadFile(kButtonFile), button);
+    EXPECT_EQ(b.ReadFile(kIngredientFile), ingredients);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "bench_test.h"
 #include "dialog_steps.h"
 #include "layout_check.h"
+#include "state/state_files.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class TypedAheadTest : public BenchTest, public ::testing::WithParamInterface<Pa
 TEST_P(TypedAheadTest, KeepsTheLayout) {
     Options options;
     options.cols = GetParam().cols;
-    options.files["IngredientSensingData.txt"] = "400 0 0";
+    options.files[kIngredientFile] = "400 0 0";
     auto& b = Launch(options);
     WaitForFirstPanel(b);
     ASSERT_TRUE(b.WaitForRow(20, WaterRow(400)));
@@ -49,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Pastes, TypedAheadTest, ::testing::ValuesIn(kPastes),
 // Typed ahead in part, the rest of the line typed once the dialog reads in line mode.
 TEST_F(BenchTest, AnEntryTypedAheadInPartIsFinishedInLineMode) {
     Options options;
-    options.files["IngredientSensingData.txt"] = "400 0 0";
+    options.files[kIngredientFile] = "400 0 0";
     auto& b = Launch(options);
     WaitForFirstPanel(b);
     SendKeys(b, "s15");
@@ -63,7 +64,7 @@ TEST_F(BenchTest, AnEntryTypedAheadInPartIsFinishedInLineMode) {
 // formatted input takes it, the dialog closes, and the machine goes on reading keys.
 TEST_F(BenchTest, AnAmountEndedByTheEndOfFileKeyIsTaken) {
     Options options;
-    options.files["IngredientSensingData.txt"] = "400 0 0";
+    options.files[kIngredientFile] = "400 0 0";
     auto& b = Launch(options);
     WaitForFirstPanel(b);
     KeyThenRow(b, "S", 11, kSupplyChoice);
