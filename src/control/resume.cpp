@@ -27,6 +27,14 @@ void DropRequest(ButtonDetectionData& button, Reservations& reservations) {
     if (reservations.extract == kReservationRunning) reservations.extract = kReservationDone;
 }
 
+int32_t FrontPanelCode(const ButtonDetectionData& button) {
+    return ExtractionCode(button.temperature, button.concentration);
+}
+
+int32_t ReservedCode(const ButtonDetectionData& button) {
+    return ExtractionCode(button.reservedTemperature, button.reservedConcentration);
+}
+
 // A saved extraction tells its temperature by its heating: a hot run is saved only once it is
 // heated, a cold one never heats.
 bool AgreesWithRecordedRun(int32_t code, const BackUpData& backup) {
@@ -67,9 +75,8 @@ void ResumeCleaning(const std::tm& tickTime, ButtonDetectionData& button,
 // reserved run; the recorded heating tells the two apart.
 int32_t RecordedExtractionCode(const ButtonDetectionData& button, const BackUpData& backup,
                                bool& reserved) {
-    const int32_t frontPanel = ExtractionCode(button.temperature, button.concentration);
-    const int32_t reservedCode =
-        ExtractionCode(button.reservedTemperature, button.reservedConcentration);
+    const int32_t frontPanel = FrontPanelCode(button);
+    const int32_t reservedCode = ReservedCode(button);
     if (button.mode == kModeReservedExtract) {
         reserved = true;
         return reservedCode;
@@ -105,9 +112,7 @@ void ResumeExtraction(const std::tm& tickTime, ButtonDetectionData& button,
     // reserved only where the reserved settings are the run's own.
     if (ReservationDue(tickTime, button.extractHour, button.extractMinute)) {
         reservations.extract = kReservationRunning;
-        if (code == ExtractionCode(button.reservedTemperature, button.reservedConcentration)) {
-            button.mode = kModeReservedExtract;
-        }
+        if (code == ReservedCode(button)) button.mode = kModeReservedExtract;
     }
     if (ingredients.powder != kBasketEmpty && ingredients.powder != kBasketReady) {
         // Spent grounds (the last step reached the ingredient file only) or a basket no step
@@ -167,11 +172,10 @@ void MarkLoadedReservation(const ButtonDetectionData& button, Reservations& rese
 
 int32_t LoadedRequestCode(const ButtonDetectionData& button) {
     switch (button.mode) {
-        case kModeExtract: return ExtractionCode(button.temperature, button.concentration);
+        case kModeExtract: return FrontPanelCode(button);
         case kModeClean:
         case kModeReservedClean: return kCodeCleaning;
-        case kModeReservedExtract:
-            return ExtractionCode(button.reservedTemperature, button.reservedConcentration);
+        case kModeReservedExtract: return ReservedCode(button);
         default: return kCodeNone;
     }
 }

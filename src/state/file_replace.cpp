@@ -176,7 +176,7 @@ bool ReplaceFiles(std::span<const FileImage> files, FileLedger& ledger) {
         const OldFile old = Inspect(file.name);
         SeenFile& seen = ledger.Of(file.name);
         std::string path = TemporaryFileName(file.name);
-        if (old.regular && seen.settled && StillAsSeen(seen, old.st)) {
+        if (seen.settled && StillAsSeen(seen, old.st)) {
             if (seen.bytes == file.content) continue;
         } else if (HoldsBytes(file.name, old, file.content)) {
             // Nothing to write. The first look of a process at a file also takes away the

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <utility>
 
 #include "state/file_replace.h"
 
@@ -143,15 +144,10 @@ void SensorInterfaceController(IngredientSensingData& ingredients, FileLedger& l
 // caller's order says which record a process ended between them leaves one step ahead.
 void SaveEndOfTick(const IngredientSensingData& ingredients, const BackUpData& backup,
                    SaveOrder order, FileLedger& ledger) {
-    FileImage ingredientImage{kIngredientFile, FormatIngredientFile(ingredients)};
-    FileImage backupImage{kBackUpFile, FormatBackUpFile(backup)};
-    if (order == SaveOrder::IngredientsFirst) {
-        const FileImage images[] = {std::move(ingredientImage), std::move(backupImage)};
-        ReplaceFiles(images, ledger);
-    } else {
-        const FileImage images[] = {std::move(backupImage), std::move(ingredientImage)};
-        ReplaceFiles(images, ledger);
-    }
+    FileImage images[] = {{kIngredientFile, FormatIngredientFile(ingredients)},
+                          {kBackUpFile, FormatBackUpFile(backup)}};
+    if (order == SaveOrder::ProgressFirst) std::swap(images[0], images[1]);
+    ReplaceFiles(images, ledger);
 }
 
 void SaveIngredientFile(const IngredientSensingData& ingredients, FileLedger& ledger) {

@@ -28,11 +28,11 @@ public:
     // move at once, where a clock standing at the start of the second would keep it a second.
     void StandAt(const std::string& dateTime) { Set(dateTime + ".990"); }
 
-    // Any of libfaketime's time specifications, e.g. "@2026-12-18 09:59:50 x20" to run.
-    void Set(const std::string& spec) {
+    // Any clock setting libfaketime reads, e.g. "@2026-12-18 09:59:50 x20" to run.
+    void Set(const std::string& setting) {
         // Written beside and renamed over, so a reading never finds the file half written.
         const std::string next = path_ + ".next";
-        if (!WriteBytes(next, spec + "\n") || chmod(next.c_str(), 0644) != 0 ||
+        if (!WriteBytes(next, setting + "\n") || chmod(next.c_str(), 0644) != 0 ||
             std::rename(next.c_str(), path_.c_str()) != 0) {
             throw std::runtime_error("cannot set the clock file " + path_);
         }
