@@ -51,11 +51,13 @@ void printMenu() { std::fputs(MenuText().c_str(), stdout); }
 
 void HomeRepaint() { std::fputs("\b-\b", stdout); }
 
-void WarningWipe() {
-    std::string wipe = "\033[29B";
-    for (int row = 0; row < 3; ++row) wipe += kBlankRow + '\n';
-    wipe += "\033[32A";
-    std::fputs(wipe.c_str(), stdout);
+const std::string& WarningWipeText() {
+    static const std::string wipe = [] {
+        std::string text = "\033[29B";
+        for (int row = 0; row < 3; ++row) text += kBlankRow + '\n';
+        return text + "\033[32A";
+    }();
+    return wipe;
 }
 
 void ExitClear() {

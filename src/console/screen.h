@@ -29,8 +29,8 @@ std::string MenuText();
 // Undoes a key echoed at home and keeps the cursor there; written at every pass of the loop.
 void HomeRepaint();
 
-// Blanks the warning panel, rows 30 to 32, at the start of every tick.
-void WarningWipe();
+// The bytes that blank the warning panel, rows 30 to 32, at the start of every tick.
+const std::string& WarningWipeText();
 
 // Clears the screen when the operator quits.
 void ExitClear();

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "control/reservations.h"
+
 namespace {
 
 // Takes an amount from a level; a level read from a hand-edited file may sit at the bottom of
@@ -22,24 +24,18 @@ bool Drawn(int32_t level, int32_t startLevel, int32_t total) {
            level == std::numeric_limits<int32_t>::min();
 }
 
-// A run's end closes the reservation it came from; a front-panel run leaves both alone.
-void CloseReservation(int& reservationState) {
-    if (reservationState == kReservationRunning) reservationState = kReservationDone;
-}
-
-TickSave CleaningStep(ButtonDetectionData& button, ExecutionCommand& command,
+RunStep CleaningStep(ButtonDetectionData& button, ExecutionCommand& command,
                       IngredientSensingData& ingredients, BackUpData& backup,
                       Reservations& reservations) {
     if (backup.cleaning == 0) backup.startWater = ingredients.water;
     backup.cleaning = 1;
     Draw(ingredients.water, kCleaningDrawPerStep);
-    if (!Drawn(ingredients.water, backup.startWater, kCleaningTotal))
-        return TickSave::ProgressFirst;
+    if (!Drawn(ingredients.water, backup.startWater, kCleaningTotal)) return RunStep::Going;
     command.executionCode = kCodeNone;
     button.mode = kModeNone;
     backup.cleaning = 0;
-    CloseReservation(reservations.clean);
-    return TickSave::IngredientsFirst;
+    RunEnded(reservations);
+    return RunStep::Ended;
 }
 
 // One heating step of a hot run; true once the heating is over and the run goes on this tick.
@@ -79,12 +75,12 @@ void EndExtraction(ButtonDetectionData& button, ExecutionCommand& command, BackU
     heatTicks = 0;
     command.executionCode = kCodeNone;
     button.mode = kModeNone;
-    CloseReservation(reservations.extract);
+    RunEnded(reservations);
 }
 
 // Heating, grinding and extraction in that order; a phase that ends lets the next one take
 // its first step in the same tick.
-TickSave ExtractionStep(ButtonDetectionData& button, ExecutionCommand& command,
+RunStep ExtractionStep(ButtonDetectionData& button, ExecutionCommand& command,
                         IngredientSensingData& ingredients, BackUpData& backup, int& heatTicks,
                         Reservations& reservations) {
     const int32_t code = command.executionCode;
@@ -93,22 +89,20 @@ TickSave ExtractionStep(ButtonDetectionData& button, ExecutionCommand& command,
         backup.startWater = ingredients.water;
     }
     backup.brewing = 1;
-    // A supply or a D made just before the run reaches the ingredient file even while the
-    // progress file waits for the heating to end.
     if (IsHotCode(code) && backup.heating != kHeated && !HeatStep(backup, heatTicks)) {
-        return TickSave::IngredientsOnly;
+        return RunStep::Going;
     }
     if (ingredients.powder == kBasketEmpty) GrindStep(ingredients, backup);
     if (ingredients.powder == kBasketReady) {
         BrewStep(code, ingredients, backup);
-        if (ingredients.powder != kBasketSpent) return TickSave::ProgressFirst;
+        if (ingredients.powder != kBasketSpent) return RunStep::Going;
     } else if (ingredients.powder == kBasketEmpty) {
-        return TickSave::ProgressFirst;  // still grinding
+        return RunStep::Going;  // still grinding
     }
     // Spent grounds, or a basket holding anything but empty or ready, can be neither ground
     // into nor brewed through: the run ends here, as a finished run does.
     EndExtraction(button, command, backup, heatTicks, reservations);
-    return TickSave::IngredientsFirst;
+    return RunStep::Ended;
 }
 
 }  // namespace
@@ -121,7 +115,7 @@ void ExtractController() {}
 
 void CleanController() {}
 
-TickSave AdvanceRun(ButtonDetectionData& button, ExecutionCommand& command,
+RunStep AdvanceRun(ButtonDetectionData& button, ExecutionCommand& command,
                     IngredientSensingData& ingredients, BackUpData& backup, int& heatTicks,
                     Reservations& reservations) {
     const int32_t code = command.executionCode;
@@ -130,5 +124,5 @@ TickSave AdvanceRun(ButtonDetectionData& button, ExecutionCommand& command,
     if (IsExtractionCode(code)) {
         return ExtractionStep(button, command, ingredients, backup, heatTicks, reservations);
     }
-    return TickSave::IngredientsFirst;
+    return RunStep::None;
 }

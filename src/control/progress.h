@@ -4,20 +4,11 @@
 
 #include "state/records.h"
 
-// What the end of a tick must save after its step, and in which order the files move.
-enum class TickSave {
-    // An unfinished heating tick: the ingredient file alone; the progress file keeps what it
-    // held, so it never records a run still heating.
-    IngredientsOnly,
-    // A step that starts or continues a run (or no step at all): the progress file first. A
-    // process ended between the two renames leaves the run recorded one step ahead of the
-    // levels; the restart resumes from the recorded step and the end tests, counted from the
-    // recorded start levels, still draw exactly the run's total.
-    ProgressFirst,
-    // The step that ends a run: the ingredient file first. A process ended between the two
-    // renames leaves a recorded run whose levels already stand at its end, which the start-up
-    // decision reads as a run that is over.
-    IngredientsFirst,
+// What a tick's step did to the run: the tick's files are saved in the order this calls for.
+enum class RunStep {
+    None,      // no run took a step (between runs, or a refused request)
+    Going,     // a run took a step and goes on, its first step and a heating step included
+    Ended,     // the step that ended a run
 };
 
 // A request that this tick's check refused is cancelled; the operator must ask again.
@@ -28,7 +19,8 @@ void DropRefusedRequest(ButtonDetectionData& button, const ExecutionCommand& com
 void ExtractController();
 void CleanController();
 
-// One step of the run that the execution code selects; says what the end of the tick saves.
-TickSave AdvanceRun(ButtonDetectionData& button, ExecutionCommand& command,
+// One step of the run that the execution code selects. A heating step records the run like any
+// other, so that a process ended while it heats leaves files that name the run.
+RunStep AdvanceRun(ButtonDetectionData& button, ExecutionCommand& command,
                     IngredientSensingData& ingredients, BackUpData& backup, int& heatTicks,
                     Reservations& reservations);

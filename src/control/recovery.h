@@ -1,11 +1,8 @@
-// Start-up recovery: the first tick loads the three state files and hands the loaded records
-// to the start-up decision, so a run cut short by the end of the process goes on.
+// Start-up recovery: the first tick loads the three state files, whose bytes the tick's step
+// hands to the start-up decision, so a run cut short by the end of the process goes on.
 #pragma once
 
-#include <ctime>
+#include "state/state_files.h"
 
-#include "state/records.h"
-
-void Recover(const std::tm& tickTime, ButtonDetectionData& button,
-             IngredientSensingData& ingredients, BackUpData& backup, ExecutionCommand& command,
-             Reservations& reservations);
+// The three file loads of the first tick.
+StateFileTexts Recover();

@@ -1,22 +1,5 @@
 #include "control/selection.h"
 
-bool ReservationDue(const std::tm& tickTime, int32_t hour, int32_t minute) {
-    return tickTime.tm_hour == hour && tickTime.tm_min == minute;
-}
-
-// Only a finished reservation is re-armed; a running one stays running until its run ends.
-void ReArmReservations(const std::tm& tickTime, const ButtonDetectionData& button,
-                       Reservations& reservations) {
-    if (reservations.clean == kReservationDone &&
-        !ReservationDue(tickTime, button.cleanHour, button.cleanMinute)) {
-        reservations.clean = kReservationArmed;
-    }
-    if (reservations.extract == kReservationDone &&
-        !ReservationDue(tickTime, button.extractHour, button.extractMinute)) {
-        reservations.extract = kReservationArmed;
-    }
-}
-
 // A reservation whose minute passes while a run is under way is missed.
 void SelectCommand(ButtonDetectionData& button, const IngredientSensingData& ingredients,
                    const BackUpData& backup, const std::tm& tickTime, ExecutionCommand& command,
@@ -35,16 +18,26 @@ void ReservationCheck(ButtonDetectionData& button, const IngredientSensingData& 
         button.mode = kModeReservedClean;
         ExecuteController(kModeReservedClean, button.reservedTemperature,
                           button.reservedConcentration, ingredients, command);
-        if (command.executionCode == kCodeCleaning) reservations.clean = kReservationRunning;
+        if (command.executionCode == kCodeCleaning) {
+            RunAccepted(RunOrigin::CleanReservation, reservations);
+        }
     } else if (ReservationDue(tickTime, button.extractHour, button.extractMinute) &&
                reservations.extract == kReservationArmed) {
         button.mode = kModeReservedExtract;
         ExecuteController(kModeReservedExtract, button.reservedTemperature,
                           button.reservedConcentration, ingredients, command);
-        if (IsExtractionCode(command.executionCode)) reservations.extract = kReservationRunning;
+        if (IsExtractionCode(command.executionCode)) {
+            RunAccepted(RunOrigin::ExtractReservation, reservations);
+        }
     } else {
         ExecuteController(button.mode, button.temperature, button.concentration, ingredients,
                           command);
+        if (command.executionCode == kCodeNone) return;
+        // A reserved mode checked here ran with the front panel's settings: the button file
+        // names the run by its front-panel mode, so that a restart resumes it as itself.
+        if (button.mode == kModeReservedExtract) button.mode = kModeExtract;
+        if (button.mode == kModeReservedClean) button.mode = kModeClean;
+        RunAccepted(RunOrigin::FrontPanel, reservations);
     }
 }
 

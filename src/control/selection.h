@@ -1,18 +1,12 @@
-// Command selection at each idle tick: which request to take by priority, whether the
-// ingredients allow it, and the life of the two reservation states. Pure: records in, records out.
+// Command selection at each idle tick: which request to take by priority and whether the
+// ingredients allow it. Pure: records in, records out.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 
+#include "control/reservations.h"
 #include "state/records.h"
-
-// A reservation is due in every tick whose hour and minute are its own: it carries no date.
-bool ReservationDue(const std::tm& tickTime, int32_t hour, int32_t minute);
-
-// A reservation that has ended is armed again once the clock has left its minute.
-void ReArmReservations(const std::tm& tickTime, const ButtonDetectionData& button,
-                       Reservations& reservations);
 
 // The selection of every tick after the first: nothing while a run is under way (the busy
 // gate), otherwise the check of this tick's request.

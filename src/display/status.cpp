@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "display/warning.h"
 
 namespace {
 
@@ -91,16 +90,4 @@ std::string StatusPanelText(const std::tm& t, const ButtonDetectionData& b,
     out += "---------------------------------\n";
     out += "\033[28A";
     return out;
-}
-
-void Status(const std::tm& tickTime, const ButtonDetectionData& button,
-            const IngredientSensingData& ingredients, const BackUpData& backup) {
-    std::fputs(StatusPanelText(tickTime, button, ingredients, backup).c_str(), stdout);
-}
-
-void MonitorController(const std::tm& tickTime, const ButtonDetectionData& button,
-                       const IngredientSensingData& ingredients, const BackUpData& backup,
-                       const ExecutionCommand& command) {
-    if (WarningStands(command.warningCode)) Warning(command.warningCode);
-    Status(tickTime, button, ingredients, backup);
 }

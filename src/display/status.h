@@ -13,12 +13,3 @@ const char* StateWord(const BackUpData& backup);
 // The exact bytes of the panel, from the cursor-down to home to the cursor-up back to it.
 std::string StatusPanelText(const std::tm& tickTime, const ButtonDetectionData& button,
                             const IngredientSensingData& ingredients, const BackUpData& backup);
-
-// Draws the panel.
-void Status(const std::tm& tickTime, const ButtonDetectionData& button,
-            const IngredientSensingData& ingredients, const BackUpData& backup);
-
-// The display stage: the warning panel when a warning is set, then the status panel.
-void MonitorController(const std::tm& tickTime, const ButtonDetectionData& button,
-                       const IngredientSensingData& ingredients, const BackUpData& backup,
-                       const ExecutionCommand& command);

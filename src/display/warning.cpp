@@ -35,8 +35,6 @@ std::string WarningPanelText(int code) {
     return out;
 }
 
-void Warning(int code) { std::fputs(WarningPanelText(code).c_str(), stdout); }
-
 void Sound1() { Bell(); }
 
 void Sound2() {
@@ -53,12 +51,11 @@ void Sound3() {
     Bell();
 }
 
-void SpeakerController(ExecutionCommand& command) {
-    switch (command.warningCode) {
+void SpeakerController(int32_t warningCode) {
+    switch (warningCode) {
         case kWarningWater: Sound1(); break;
         case kWarningBeans: Sound2(); break;
         case kWarningSpentGrounds: Sound3(); break;
         default: break;
     }
-    command.warningCode = kWarningNone;
 }

@@ -8,9 +8,6 @@
 // The exact bytes of the warning panel for a code of 1, 2 or 3.
 std::string WarningPanelText(int code);
 
-// Draws the warning panel from home and back.
-void Warning(int code);
-
 // One bell: not enough water.
 void Sound1();
 // Three bells one second apart: not enough beans and no ground coffee.
@@ -18,5 +15,6 @@ void Sound2();
 // Two bells half a second apart: spent grounds in the basket.
 void Sound3();
 
-// Sounds the bell pattern of the tick's warning, then clears it.
-void SpeakerController(ExecutionCommand& command);
+// Sounds the bell pattern of the tick's warning; no other code rings. The tick's step clears
+// the warning itself, so that every tick starts without one.
+void SpeakerController(int32_t warningCode);

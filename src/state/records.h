@@ -112,10 +112,15 @@ struct ExecutionCommand {
     bool operator==(const ExecutionCommand&) const = default;
 };
 
-// The states of the two reservations; they live in memory only.
+// Where the run under way came from: the reservation it closes when it ends, if any.
+enum class RunOrigin { None, FrontPanel, CleanReservation, ExtractReservation };
+
+// The states of the two reservations and the origin of the run under way; they live in memory
+// only (the button file's mode names the origin of a saved run).
 struct Reservations {
     int clean = kReservationArmed;
     int extract = kReservationArmed;
+    RunOrigin origin = RunOrigin::None;
 
     bool operator==(const Reservations&) const = default;
 };
@@ -128,8 +133,9 @@ struct ScreenShown {
     int warningCode = 0;      // the warning panel that stands until the next tick, 0 none
 };
 
-// Everything the main loop owns, handed down by reference for the length of a call.
-struct Machine {
+// What one tick steps over: the records and the scalars the controller's decisions read and
+// change. Nothing here touches a file or the terminal.
+struct ControllerRecords {
     ButtonDetectionData button;
     IngredientSensingData ingredients;
     BackUpData backup;
@@ -137,6 +143,12 @@ struct Machine {
     Reservations reservations;
     int heatTicks = 0;  // heating steps taken in the current hot run
     int firstTick = 1;
+
+    bool operator==(const ControllerRecords&) const = default;
+};
+
+// Everything the main loop owns, handed down by reference for the length of a call.
+struct Machine : ControllerRecords {
     std::time_t tickMark = 0;  // whole seconds of the calendar clock
     ScreenShown screen;
     FileLedger stateFiles;  // what the process last saw of the state files

@@ -84,15 +84,12 @@ void ReadFieldsFrom(TextSource& in, std::span<int32_t* const> fields) {
 // file of any length, even one still growing, starts the machine as fast as a short one.
 constexpr std::size_t kLoadLimit = std::size_t{64} * 1024;
 
-template <typename Record>
-bool Load(const char* name, Record& record) {
+std::optional<std::string> ReadStateFile(const char* name) {
     const int fd = OpenStateFileForReading(name);
-    if (fd < 0) return false;
-    const std::string text = ReadAtMost(fd, kLoadLimit);
+    if (fd < 0) return std::nullopt;
+    std::string text = ReadAtMost(fd, kLoadLimit);
     close(fd);
-    auto fields = Fields(record);
-    ReadFields(text, fields);
-    return true;
+    return text;
 }
 
 }  // namespace
@@ -123,40 +120,34 @@ void ParseBackUpFile(std::string_view text, BackUpData& backup) {
     ReadFields(text, fields);
 }
 
-void ButtonInterfaceController(ButtonDetectionData& button, int firstTick, FileLedger& ledger) {
-    if (FileOpensForReading(kButtonFile, ledger)) {
-        if (firstTick != 0) return;  // the start-up load later in this tick reads it as it is
-    } else {
-        button = ButtonDetectionData{};
+StateFileTexts LoadStateFiles() {
+    return {ReadStateFile(kButtonFile), ReadStateFile(kIngredientFile), ReadStateFile(kBackUpFile)};
+}
+
+bool ButtonInterfaceController(FileLedger& ledger) {
+    return FileOpensForReading(kButtonFile, ledger);
+}
+
+bool SensorInterfaceController(FileLedger& ledger) {
+    return FileOpensForReading(kIngredientFile, ledger);
+}
+
+// A plan may write one file twice (the ingredient file before and after the step), and each
+// file has one temporary name: the plan goes in runs of distinct files, each run prepared
+// whole before its renames, in order.
+bool SaveStateFiles(std::span<const FileImage> writes, FileLedger& ledger) {
+    std::size_t begin = 0;
+    while (begin < writes.size()) {
+        std::size_t end = begin + 1;
+        auto repeats = [&](std::size_t i) {
+            for (std::size_t j = begin; j < i; ++j) {
+                if (std::string_view(writes[j].name) == writes[i].name) return true;
+            }
+            return false;
+        };
+        while (end < writes.size() && !repeats(end)) ++end;
+        if (!ReplaceFiles(writes.subspan(begin, end - begin), ledger)) return false;
+        begin = end;
     }
-    const FileImage image{kButtonFile, FormatButtonFile(button)};
-    ReplaceFiles({&image, 1}, ledger);
+    return true;
 }
-
-void SensorInterfaceController(IngredientSensingData& ingredients, FileLedger& ledger) {
-    if (FileOpensForReading(kIngredientFile, ledger)) return;
-    ingredients = IngredientSensingData{};
-    const FileImage image{kIngredientFile, FormatIngredientFile(ingredients)};
-    ReplaceFiles({&image, 1}, ledger);
-}
-
-// Both files are prepared before either moves, so the group changes within two renames; the
-// caller's order says which record a process ended between them leaves one step ahead.
-void SaveEndOfTick(const IngredientSensingData& ingredients, const BackUpData& backup,
-                   SaveOrder order, FileLedger& ledger) {
-    FileImage images[] = {{kIngredientFile, FormatIngredientFile(ingredients)},
-                          {kBackUpFile, FormatBackUpFile(backup)}};
-    if (order == SaveOrder::ProgressFirst) std::swap(images[0], images[1]);
-    ReplaceFiles(images, ledger);
-}
-
-void SaveIngredientFile(const IngredientSensingData& ingredients, FileLedger& ledger) {
-    const FileImage image{kIngredientFile, FormatIngredientFile(ingredients)};
-    ReplaceFiles({&image, 1}, ledger);
-}
-
-bool LoadButtonFile(ButtonDetectionData& button) { return Load(kButtonFile, button); }
-bool LoadIngredientFile(IngredientSensingData& ingredients) {
-    return Load(kIngredientFile, ingredients);
-}
-bool LoadBackUpFile(BackUpData& backup) { return Load(kBackUpFile, backup); }

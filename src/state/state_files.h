@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,28 +28,22 @@ void ParseButtonFile(std::string_view text, ButtonDetectionData& button);
 void ParseIngredientFile(std::string_view text, IngredientSensingData& ingredients);
 void ParseBackUpFile(std::string_view text, BackUpData& backup);
 
-// At every tick: keeps the button file current; a missing file gives the record its defaults
-// first. On the first tick an existing file is left as it is for the start-up load.
-void ButtonInterfaceController(ButtonDetectionData& button, int firstTick, FileLedger& ledger);
+// The state files as the start-up load finds them: the bytes of each, nullopt for a file that
+// does not open for reading or is not a regular file. At most the first 64 KiB are read: what
+// lies past them reads as the end of the file.
+struct StateFileTexts {
+    std::optional<std::string> button;
+    std::optional<std::string> ingredients;
+    std::optional<std::string> backup;
+};
 
-// At every tick, after the button file: makes sure the ingredient file exists; a missing file
-// empties the record.
-void SensorInterfaceController(IngredientSensingData& ingredients, FileLedger& ledger);
+StateFileTexts LoadStateFiles();
 
-// Which of the two files of the end-of-tick save moves first.
-enum class SaveOrder { IngredientsFirst, ProgressFirst };
+// The looks of the two file controllers at every tick after the first: whether the button
+// file, and the ingredient file, is there to be read.
+bool ButtonInterfaceController(FileLedger& ledger);
+bool SensorInterfaceController(FileLedger& ledger);
 
-// The end of a progress step: the ingredient file and the progress file from their records,
-// renamed into place in the given order.
-void SaveEndOfTick(const IngredientSensingData& ingredients, const BackUpData& backup,
-                   SaveOrder order, FileLedger& ledger);
-
-// The ingredient file alone, for the ticks of a run that save no progress.
-void SaveIngredientFile(const IngredientSensingData& ingredients, FileLedger& ledger);
-
-// The start-up load, one file each: false when the file cannot be opened for reading or is not
-// a regular file (record untouched). At most the first 64 KiB are read: what lies past them
-// reads as the end of the file.
-bool LoadButtonFile(ButtonDetectionData& button);
-bool LoadIngredientFile(IngredientSensingData& ingredients);
-bool LoadBackUpFile(BackUpData& backup);
+// Gives the files the bytes of a tick's plan, renaming them into place in the plan's order.
+// A write that fails stops the rest, so that no later file moves on without an earlier one.
+bool SaveStateFiles(std::span<const FileImage> writes, FileLedger& ledger);

@@ -12,7 +12,7 @@
 #include "state/records.h"
 #include "state/state_files.h"
 
-#include "record_ticks.h"
+#include "model_machine.h"
 #include "require.h"
 #include "tick_time.h"
 

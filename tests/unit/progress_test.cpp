@@ -19,16 +19,16 @@ struct StepBench {
         m.ingredients = {water, beans, powder};
     }
 
-    TickSave Step() {
+    RunStep Step() {
         return AdvanceRun(m.button, m.command, m.ingredients, m.backup, m.heatTicks,
                           m.reservations);
     }
 
     // Steps until the run ends (at most 100 steps); the number of steps, and the last save.
-    int RunToEnd(TickSave* lastSave = nullptr) {
+    int RunToEnd(RunStep* lastSave = nullptr) {
         int ticks = 0;
         while (m.command.executionCode != 0 && ticks < 100) {
-            const TickSave save = Step();
+            const RunStep save = Step();
             if (lastSave != nullptr) *lastSave = save;
             ++ticks;
         }
@@ -39,7 +39,6 @@ struct StepBench {
 // One tick of an extraction as the tables show it.
 struct ExtractionTick {
     int32_t heating, heatTicks, grinding, extracting, beans, powder, water;
-    bool saved;
 };
 
 void ExpectExtractionRun(StepBench& run, const std::vector<ExtractionTick>& table, int32_t code) {
@@ -48,7 +47,7 @@ void ExpectExtractionRun(StepBench& run, const std::vector<ExtractionTick>& tabl
     for (std::size_t i = 0; i < table.size(); ++i) {
         const ExtractionTick& want = table[i];
         const bool last = i + 1 == table.size();
-        const TickSave save = run.Step();
+        const RunStep save = run.Step();
         const Machine& m = run.m;
         SCOPED_TRACE(testing::Message() << "tick " << i + 1);
         EXPECT_EQ(m.backup.heating, want.heating);
@@ -58,12 +57,8 @@ void ExpectExtractionRun(StepBench& run, const std::vector<ExtractionTick>& tabl
         EXPECT_EQ(m.ingredients.beans, want.beans);
         EXPECT_EQ(m.ingredients.powder, want.powder);
         EXPECT_EQ(m.ingredients.water, want.water);
-        // A step that ends the run moves the ingredient file first; any other saved step the
-        // progress file first.
-        const TickSave wantSave = !want.saved ? TickSave::IngredientsOnly
-                                  : last      ? TickSave::IngredientsFirst
-                                              : TickSave::ProgressFirst;
-        EXPECT_EQ(save, wantSave);
+        // Every step is a step of the run, a heating one included; the last one ends it.
+        EXPECT_EQ(save, last ? RunStep::Ended : RunStep::Going);
         EXPECT_EQ(m.backup.brewing, last ? 0 : 1);
         EXPECT_EQ(m.backup.cleaning, 0);
         EXPECT_EQ(m.command.executionCode, last ? 0 : code);
@@ -76,16 +71,16 @@ void ExpectExtractionRun(StepBench& run, const std::vector<ExtractionTick>& tabl
 TEST(ProgressTables, HotTwoHundredFromAFullMachineTakesTwentyThreeTicks) {
     StepBench run(2, 1000, 100, 0);
     std::vector<ExtractionTick> table;
-    for (int t = 1; t <= 9; ++t) table.push_back({1, t, 0, 0, 100, 0, 1000, false});
-    table.push_back({2, 10, 1, 0, 98, 0, 1000, true});
-    table.push_back({2, 10, 1, 0, 96, 0, 1000, true});
-    table.push_back({2, 10, 1, 0, 94, 0, 1000, true});
-    table.push_back({2, 10, 1, 0, 92, 0, 1000, true});
-    table.push_back({2, 10, 0, 1, 90, 1, 980, true});
+    for (int t = 1; t <= 9; ++t) table.push_back({1, t, 0, 0, 100, 0, 1000});
+    table.push_back({2, 10, 1, 0, 98, 0, 1000});
+    table.push_back({2, 10, 1, 0, 96, 0, 1000});
+    table.push_back({2, 10, 1, 0, 94, 0, 1000});
+    table.push_back({2, 10, 1, 0, 92, 0, 1000});
+    table.push_back({2, 10, 0, 1, 90, 1, 980});
     for (int32_t water : {960, 940, 920, 900, 880, 860, 840, 820}) {
-        table.push_back({2, 10, 0, 1, 90, 1, water, true});
+        table.push_back({2, 10, 0, 1, 90, 1, water});
     }
-    table.push_back({0, 0, 0, 0, 90, 2, 800, true});
+    table.push_back({0, 0, 0, 0, 90, 2, 800});
     ASSERT_EQ(table.size(), 23u);
     ExpectExtractionRun(run, table, 2);
 }
@@ -93,14 +88,14 @@ TEST(ProgressTables, HotTwoHundredFromAFullMachineTakesTwentyThreeTicks) {
 TEST(ProgressTables, ColdHundredFromHalfATankTakesFourteenTicks) {
     StepBench run(4, 500, 15, 0);
     std::vector<ExtractionTick> table = {
-        {0, 0, 1, 0, 13, 0, 500, true}, {0, 0, 1, 0, 11, 0, 500, true},
-        {0, 0, 1, 0, 9, 0, 500, true},  {0, 0, 1, 0, 7, 0, 500, true},
-        {0, 0, 0, 1, 5, 1, 490, true},
+        {0, 0, 1, 0, 13, 0, 500}, {0, 0, 1, 0, 11, 0, 500},
+        {0, 0, 1, 0, 9, 0, 500},  {0, 0, 1, 0, 7, 0, 500},
+        {0, 0, 0, 1, 5, 1, 490},
     };
     for (int32_t water : {480, 470, 460, 450, 440, 430, 420, 410}) {
-        table.push_back({0, 0, 0, 1, 5, 1, water, true});
+        table.push_back({0, 0, 0, 1, 5, 1, water});
     }
-    table.push_back({0, 0, 0, 0, 5, 2, 400, true});
+    table.push_back({0, 0, 0, 0, 5, 2, 400});
     ASSERT_EQ(table.size(), 14u);
     ExpectExtractionRun(run, table, 4);
 }
@@ -111,7 +106,7 @@ TEST(ProgressTables, CleaningFromEightHundredTakesTenTicks) {
     for (int t = 0; t < 10; ++t) {
         SCOPED_TRACE(testing::Message() << "tick " << t + 1);
         const bool last = t == 9;
-        EXPECT_EQ(run.Step(), last ? TickSave::IngredientsFirst : TickSave::ProgressFirst);
+        EXPECT_EQ(run.Step(), last ? RunStep::Ended : RunStep::Going);
         EXPECT_EQ(run.m.ingredients.water, waterAfter[t]);
         EXPECT_EQ(run.m.backup.cleaning, last ? 0 : 1);
         EXPECT_EQ(run.m.command.executionCode, last ? 0 : 7);
@@ -207,12 +202,12 @@ TEST(ProgressSteps, LevelsOutsideTheUsualRangeStillTakeTheFixedSteps) {
     }
 }
 
-TEST(ProgressSteps, NoRunChangesNothingYetSavesBothFiles) {
+TEST(ProgressSteps, NoRunChangesNothing) {
     for (int32_t code : {0, 8, -1}) {
         StepBench run(code, 300, 20, 2, 0);
         run.m.backup = {0, 0, 0, 0, 0, 1000, 100};
         const Machine before = run.m;
-        EXPECT_EQ(run.Step(), TickSave::IngredientsFirst) << code;
+        EXPECT_EQ(run.Step(), RunStep::None) << code;
         EXPECT_EQ(run.m.ingredients, before.ingredients) << code;
         EXPECT_EQ(run.m.backup, before.backup) << code;  // start levels of the last run stay
         EXPECT_EQ(run.m.button, before.button) << code;
@@ -223,39 +218,45 @@ TEST(ProgressSteps, NoRunChangesNothingYetSavesBothFiles) {
 TEST(ProgressSteps, ARunResumedWithItsFlagSetKeepsItsStartLevels) {
     StepBench run(7, 550, 0, 0, 4);
     run.m.backup = {0, 0, 0, 0, 1, 800, 0};  // four steps taken before the process ended
-    run.m.reservations.clean = kReservationRunning;
+    run.m.reservations = {kReservationRunning, kReservationArmed, RunOrigin::CleanReservation};
     EXPECT_EQ(run.RunToEnd(), 5);
     EXPECT_EQ(run.m.ingredients.water, 300);
     EXPECT_EQ(run.m.backup.startWater, 800);
 }
 
-TEST(ProgressReservations, AnEndingRunClosesOnlyARunningReservation) {
+// A run's end closes the reservation it came from, not the one of its kind: a front-panel
+// cleaning under way while the cleaning reservation is marked running leaves it running.
+TEST(ProgressReservations, AnEndingRunClosesTheReservationItCameFrom) {
     struct Case {
         int32_t code;
+        RunOrigin origin;
         int clean, extract;
         int cleanAfter, extractAfter;
     };
     const Case cases[] = {
-        {7, 1, 0, 2, 0}, {7, 0, 1, 0, 1}, {7, 2, 2, 2, 2},
-        {4, 0, 1, 0, 2}, {4, 1, 0, 1, 0}, {4, 0, 0, 0, 0},
+        {7, RunOrigin::CleanReservation, 1, 1, 2, 1},
+        {7, RunOrigin::FrontPanel, 1, 0, 1, 0},
+        {7, RunOrigin::CleanReservation, 2, 2, 2, 2},
+        {4, RunOrigin::ExtractReservation, 1, 1, 1, 2},
+        {4, RunOrigin::FrontPanel, 0, 1, 0, 1},
+        {4, RunOrigin::None, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         StepBench run(c.code, 1000, 100, 1, c.code == 7 ? 4 : 3);
-        run.m.reservations.clean = c.clean;
-        run.m.reservations.extract = c.extract;
+        run.m.reservations = {c.clean, c.extract, c.origin};
         int ticks = 0;
         while (run.m.command.executionCode != 0 && ticks < 100) {
             run.Step();
             ++ticks;
             if (run.m.command.executionCode != 0) {
                 // A running reservation stays running for the whole run.
-                EXPECT_EQ(run.m.reservations.clean, c.clean) << c.code;
-                EXPECT_EQ(run.m.reservations.extract, c.extract) << c.code;
+                EXPECT_EQ(run.m.reservations, (Reservations{c.clean, c.extract, c.origin}));
             }
         }
-        EXPECT_EQ(run.m.button.mode, 0) << c.code;
-        EXPECT_EQ(run.m.reservations.clean, c.cleanAfter) << c.code << c.clean << c.extract;
-        EXPECT_EQ(run.m.reservations.extract, c.extractAfter) << c.code << c.clean << c.extract;
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " origin "
+                                        << static_cast<int>(c.origin));
+        EXPECT_EQ(run.m.button.mode, 0);
+        EXPECT_EQ(run.m.reservations, (Reservations{c.cleanAfter, c.extractAfter}));
     }
 }
 
@@ -290,12 +291,13 @@ TEST(ProgressReset, SpentGroundsEndARunOnceHeatingIsOver) {
     const Case cases[] = {{2, 2, 10}, {1, 3, 10}, {5, 2, 1}, {6, -1, 1}};
     for (const Case& c : cases) {
         StepBench run(c.code, 1000, 100, c.powder, 3);
-        run.m.reservations.extract = kReservationRunning;
-        TickSave save = TickSave::IngredientsOnly;
+        run.m.reservations = {kReservationArmed, kReservationRunning,
+                              RunOrigin::ExtractReservation};
+        RunStep save = RunStep::Going;
         const int ticks = run.RunToEnd(&save);
         SCOPED_TRACE(testing::Message() << "code " << c.code << " powder " << c.powder);
         EXPECT_EQ(ticks, c.ticks);
-        EXPECT_EQ(save, TickSave::IngredientsFirst);
+        EXPECT_EQ(save, RunStep::Ended);
         EXPECT_EQ(run.m.backup, (BackUpData{0, 0, 0, 0, 0, 1000, 100}));
         EXPECT_EQ(run.m.ingredients, (IngredientSensingData{1000, 100, c.powder}));
         EXPECT_EQ(run.m.heatTicks, 0);

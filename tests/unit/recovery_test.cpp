@@ -12,7 +12,7 @@
 #include "control/resume.h"
 #include "state/state_files.h"
 
-#include "record_ticks.h"
+#include "model_machine.h"
 #include "tick_time.h"
 
 namespace {
@@ -89,22 +89,22 @@ const Case kCases[] = {
      0,
      2,
      0},
-    {"a cleaning recorded under another mode was reserved: mode 4, extraction flags cleared",
+    {"a cleaning recorded under mode 0 goes on as the front panel's, extraction flags cleared",
      {"0 0 200 12 34 -1 -1 -1 -1", "750 0 0", "1 2 1 1 1 800 0"},
      7,
      9,
      {300, 0, 0},
      0,
-     2,
+     0,
      0},
-    {"an extraction recorded under mode 0 with reserved settings was reserved: mode 3",
+    {"an extraction recorded under mode 0 names no settings: abandoned",
      {"0 0 200 -1 -1 12 34 1 100", "500 13 0", "1 0 1 0 0 500 15"},
-     4,
-     13,
-     {400, 5, 2},
+     0,
+     1,
+     {500, 13, 0},
      0,
      0,
-     2},
+     0},
     {"an extraction recorded with no settings that give a code is abandoned",
      {"0 0 200 -1 -1 -1 -1 -1 -1", "500 13 0", "1 0 1 0 0 500 15"},
      0,
@@ -129,7 +129,7 @@ const Case kCases[] = {
      0,
      2,
      0},
-    {"a cleaning that had just ended is not started again",
+    {"a cleaning request its levels refuse is dropped",
      {"2 0 200 -1 -1 -1 -1 -1 -1", "300 0 0", "0 0 0 0 0 800 0"},
      0,
      1,
@@ -137,7 +137,7 @@ const Case kCases[] = {
      0,
      0,
      0},
-    {"a cold request with no run recorded was served already: dropped",
+    {"a cold request its levels refuse is dropped, not run into them",
      {"1 1 100 -1 -1 -1 -1 -1 -1", "400 5 2", "0 0 0 0 0 500 15"},
      0,
      1,
@@ -153,14 +153,14 @@ const Case kCases[] = {
      0,
      0,
      0},
-    {"a dropped reserved request leaves its reservation done until its minute has passed",
+    {"a reserved request its levels refuse is dropped, its reservation left armed",
      {"3 0 200 -1 -1 12 34 1 100", "400 5 2", "0 0 0 0 0 500 15"},
      0,
      1,
      {400, 5, 2},
      0,
      0,
-     2},
+     0},
     {"a resumed cleaning above its start level draws 500 ml from the level",
      {"2 0 200 -1 -1 -1 -1 -1 -1", "900 0 0", "0 0 0 0 1 800 0"},
      7,
@@ -217,46 +217,46 @@ const Case kCases[] = {
      0,
      0,
      0},
-    {"a cleaning recorded under a stale reserved-extraction mode leaves that reservation armed",
+    {"a cleaning recorded under an extraction's mode goes on as the front panel's",
      {"3 0 200 -1 -1 -1 -1 1 100", "750 0 0", "0 0 0 0 1 800 0"},
      7,
      9,
      {300, 0, 0},
      0,
-     2,
+     0,
      0},
-    {"an extraction recorded under a stale reserved-cleaning mode leaves that reservation armed",
+    {"an extraction recorded under a cleaning's mode names no settings: abandoned",
      {"4 0 200 -1 -1 -1 -1 1 100", "500 13 0", "1 0 1 0 0 500 15"},
-     4,
-     13,
-     {400, 5, 2},
+     0,
+     1,
+     {500, 13, 0},
      0,
      0,
-     2},
-    {"a reserved cold 100 ml run that fired over a hot 300 ml request resumes as itself",
-     {"1 0 300 -1 -1 12 34 1 100", "1000 98 0", "1 0 1 0 0 1000 100"},
+     0},
+    {"a reserved cold 100 ml run named by mode 3 resumes with the reserved settings",
+     {"3 0 300 -1 -1 12 34 1 100", "1000 98 0", "1 0 1 0 0 1000 100"},
      4,
      13,
      {900, 90, 2},
      0,
      0,
      2},
-    {"a reserved cleaning that fired over a pending C resumes as the reservation's run",
+    {"a front-panel cleaning under way in its reservation's minute leaves it armed",
      {"2 0 200 12 34 -1 -1 -1 -1", "950 0 0", "0 0 0 0 1 1000 0"},
      7,
      9,
      {500, 0, 0},
      0,
-     2,
+     0,
      0},
-    {"a front-panel extraction under way in its reservation's minute closes that reservation",
+    {"a front-panel extraction under way in its reservation's minute leaves it armed",
      {"1 1 100 -1 -1 12 34 0 300", "1000 98 0", "1 0 1 0 0 1000 100"},
      4,
      13,
      {900, 90, 2},
      0,
      0,
-     2},
+     0},
     {"an out-of-domain brewing flag takes the heating with it: the next hot run heats",
      {"1 0 200 -1 -1 -1 -1 -1 -1", "1000 100 0", "7 2 0 0 0 1000 100"},
      2,
@@ -265,11 +265,11 @@ const Case kCases[] = {
      0,
      0,
      0},
-    {"a hot request a due reservation would overtake is dropped; the reservation fires next",
+    {"a hot request accepted as the process ended starts afresh, though a reservation is due",
      {"1 0 300 -1 -1 12 34 1 100", "1000 100 0", "0 0 0 0 0 1000 100"},
-     0,
-     1,
-     {1000, 100, 0},
+     3,
+     23,
+     {700, 90, 2},
      0,
      0,
      0},
@@ -303,7 +303,7 @@ TEST(Recovery, EachSetOfFilesResumesOrWaitsAsItShould) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         Restart restart(c.files);
-        const Machine& m = restart.t.m;
+        const ControllerRecords& m = restart.t.m;
         int waitsAt = restart.t.Waiting() ? 1 : 0;
         if (waitsAt == 0) {
             EXPECT_EQ(m.command.executionCode, c.firstCode);
@@ -312,7 +312,8 @@ TEST(Recovery, EachSetOfFilesResumesOrWaitsAsItShould) {
         EXPECT_EQ(waitsAt, c.waitsAt);
         EXPECT_EQ(m.ingredients, c.after);
         EXPECT_EQ(m.button.mode, c.modeAfter);
-        EXPECT_EQ(m.reservations, (Reservations{c.cleanStateAfter, c.extractStateAfter}));
+        EXPECT_EQ(m.reservations.clean, c.cleanStateAfter);
+        EXPECT_EQ(m.reservations.extract, c.extractStateAfter);
     }
 }
 
@@ -320,8 +321,8 @@ TEST(Recovery, EachSetOfFilesResumesOrWaitsAsItShould) {
 // the minute serves no second run and raises no warning, and the next minute re-arms it.
 TEST(Recovery, AResumedReservedRunDoesNotFireAgainInItsMinute) {
     const StateFileTexts reservedOverPendingRequests[] = {
-        {"1 0 300 -1 -1 12 34 1 100", "1000 98 0", "1 0 1 0 0 1000 100"},
-        {"2 0 200 12 34 -1 -1 -1 -1", "950 0 0", "0 0 0 0 1 1000 0"},
+        {"3 0 300 -1 -1 12 34 1 100", "1000 98 0", "1 0 1 0 0 1000 100"},
+        {"4 0 200 12 34 -1 -1 -1 -1", "950 0 0", "0 0 0 0 1 1000 0"},
     };
     for (const StateFileTexts& files : reservedOverPendingRequests) {
         SCOPED_TRACE(*files.button);
@@ -336,21 +337,27 @@ TEST(Recovery, AResumedReservedRunDoesNotFireAgainInItsMinute) {
     }
 }
 
-TEST(Recovery, HotRunStoppedDuringHeatingSavesOnlyTheIngredientFileUntilItsTenthTick) {
+// A hot run records itself at its first heating tick, so that files left while it heats name it;
+// the heating ticks after it change no file, and heating starts over after a restart.
+TEST(Recovery, AHotRunIsRecordedFromItsFirstHeatingTick) {
     Restart restart({"1 0 200 -1 -1 -1 -1 -1 -1", "1000 100 0", "0 0 0 0 0 0 0"});
-    restart.time = restart.t.TickFor(restart.time, 9);
-    const RecordTicks& t = restart.t;
-    ASSERT_EQ(t.saves.size(), 10u);
-    for (int tick = 1; tick <= 9; ++tick) {
-        EXPECT_EQ(t.saves[tick - 1], TickSave::IngredientsOnly) << "tick " << tick;
-    }
-    EXPECT_EQ(t.saves[9], TickSave::ProgressFirst);
-    EXPECT_EQ(t.m.backup.heating, kHeated);
-    EXPECT_EQ(t.m.ingredients.beans, 98);  // grinding began on the tenth tick
+    RecordTicks& t = restart.t;
+    EXPECT_EQ(t.disk.files.backup, "1 1 0 0 0 1000 100");
+    EXPECT_EQ(t.renames[0], std::vector<std::string>{kBackUpFile});
+    restart.time = t.TickFor(restart.time, 8);
+    for (int tick = 2; tick <= 9; ++tick) EXPECT_TRUE(t.renames[tick - 1].empty()) << tick;
+    EXPECT_EQ(t.m.heatTicks, 9);
+
+    Restart again(t.disk.files);  // the process ended at its ninth heating tick
+    again.time = again.t.TickFor(again.time, 8);
+    EXPECT_EQ(again.t.m.backup.heating, kHeating) << "heating starts over";
+    again.t.Tick(again.time);
+    EXPECT_EQ(again.t.m.backup.heating, kHeated);
+    EXPECT_EQ(again.t.m.ingredients.beans, 98);  // grinding began on the tenth tick
 }
 
-TEST(Recovery, ReservationsFireFromTheSecondTickOnlyAndAreNotRememberedAcrossARestart) {
-    // The reservation's run ended before the restart: the files show the machine waiting.
+TEST(Recovery, AReservationFiresFromTheSecondTickOnlyWhenItsMinuteBeganWithTheProcess) {
+    // The process starts on the reservation's first second: no run of it can have been made.
     Restart restart({"0 0 200 12 34 -1 -1 -1 -1", "800 0 0", "0 0 0 0 0 800 0"});
     EXPECT_TRUE(restart.t.Waiting()) << "no reservation fires on the first tick";
     restart.t.Tick(restart.time);
@@ -358,26 +365,15 @@ TEST(Recovery, ReservationsFireFromTheSecondTickOnlyAndAreNotRememberedAcrossARe
     EXPECT_EQ(restart.t.m.button.mode, kModeReservedClean);
     EXPECT_EQ(restart.t.m.reservations.clean, kReservationRunning);
 
-    // A pending front-panel request that the due reservation overtook: it fires over it.
-    Restart overtaken({"1 0 300 -1 -1 12 34 1 100", "1000 100 0", "0 0 0 0 0 1000 100"});
-    EXPECT_TRUE(overtaken.t.Waiting());
-    overtaken.t.Tick(overtaken.time);
-    EXPECT_EQ(overtaken.t.m.command.executionCode, ExtractionCode(kCold, 100));
-    EXPECT_EQ(overtaken.t.m.button.mode, kModeReservedExtract);
-}
-
-TEST(Recovery, ALoadedReservedModeMarksItsReservationRunningWhateverTheProgressFileSays) {
-    for (const char* backup : {"0 0 0 0 0 0 0", "0 0 0 0 1 800 0", "1 2 0 1 0 500 20"}) {
-        Machine m;
-        ParseButtonFile("4 0 200 12 34 12 34 0 200", m.button);
-        MarkLoadedReservation(m.button, m.reservations);
-        ParseBackUpFile(backup, m.backup);
-        EXPECT_EQ(m.reservations, (Reservations{kReservationRunning, kReservationArmed})) << backup;
-    }
-    Machine m;
-    ParseButtonFile("3 0 200 12 34 12 34 0 200", m.button);
-    MarkLoadedReservation(m.button, m.reservations);
-    EXPECT_EQ(m.reservations, (Reservations{kReservationArmed, kReservationRunning}));
+    // Started later in the minute, the files cannot say whether it ran already: it waits for
+    // the next day rather than fire twice, and is armed once the minute is over.
+    RecordTicks late;
+    late.FirstTick({"0 0 200 12 34 -1 -1 -1 -1", "800 0 0", "0 0 0 0 0 800 0"}, At(12, 34, 5));
+    std::tm time = late.TickFor(At(12, 34, 6), 54);
+    EXPECT_TRUE(late.Waiting());
+    EXPECT_EQ(late.m.ingredients.water, 800);
+    late.Tick(time);  // 12:35:00
+    EXPECT_EQ(late.m.reservations.clean, kReservationArmed);
 }
 
 // Random state files, extremes and values outside every domain included, short, empty and
@@ -429,7 +425,7 @@ TEST(Recovery, NoSetOfFilesKeepsTheMachineFromWaitingAgain) {
             // A reservation due at the simulated minute may start a fresh run after the first.
             waitsAt = waitsAt != 0 ? waitsAt : restart.TicksUntilWaiting(48);
         }
-        const Machine& m = restart.t.m;
+        const ControllerRecords& m = restart.t.m;
         const bool wellFormedRecords =
             std::regex_match(FormatIngredientFile(m.ingredients), wellFormed) &&
             std::regex_match(FormatBackUpFile(m.backup), wellFormed) &&

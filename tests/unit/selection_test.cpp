@@ -4,7 +4,7 @@
 
 #include "control/selection.h"
 
-#include "record_ticks.h"
+#include "model_machine.h"
 #include "tick_time.h"
 
 namespace {

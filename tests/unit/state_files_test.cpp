@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "control/recovery.h"
 #include "state/file_replace.h"
 #include "state/state_files.h"
 
@@ -172,86 +171,53 @@ protected:
     FileLedger ledger_;
 };
 
-TEST_F(StateFilesOnDisk, ButtonControllerKeepsTheFileByTheTickAndThePresence) {
-    struct Case {
-        const char* name;
-        int firstTick;
-        const char* before;  // nullptr: no file
-        ButtonDetectionData recordAfter;
-        const char* after;
-    };
-    const ButtonDetectionData record{1, 1, 100, 7, 30, 8, 0, 1, 300};
-    const Case cases[] = {
-        {"first tick, file present: neither read nor rewritten", 1, "2\n0\n300\n", record,
-         "2\n0\n300\n"},
-        {"first tick, empty file present: left empty", 1, "", record, ""},
-        {"first tick, file missing: defaults written", 1, nullptr, ButtonDetectionData{},
-         "0 0 200 -1 -1 -1 -1 -1 -1"},
-        {"later tick, file present: rewritten from the record", 0, "2\n0\n300\n", record,
-         "1 1 100 7 30 8 0 1 300"},
-        {"later tick, file missing: defaults written", 0, nullptr, ButtonDetectionData{},
-         "0 0 200 -1 -1 -1 -1 -1 -1"},
-    };
-    for (const Case& c : cases) {
-        std::filesystem::remove(kButtonFile);
-        if (c.before != nullptr) Write(kButtonFile, c.before);
-        ButtonDetectionData b = record;
-        ButtonInterfaceController(b, c.firstTick, ledger_);
-        EXPECT_EQ(b, c.recordAfter) << c.name;
-        EXPECT_EQ(Read(kButtonFile), c.after) << c.name;
-    }
-}
-
-TEST_F(StateFilesOnDisk, SensorControllerCreatesAMissingFileAndLeavesAPresentOne) {
-    IngredientSensingData i{800, 50, 2};
+TEST_F(StateFilesOnDisk, TheFileControllersSeeARegularFileThatOpensForReading) {
+    EXPECT_FALSE(ButtonInterfaceController(ledger_));
+    EXPECT_FALSE(SensorInterfaceController(ledger_));
+    Write(kButtonFile, "");
     Write(kIngredientFile, "junk");
-    SensorInterfaceController(i, ledger_);
-    EXPECT_EQ(i, (IngredientSensingData{800, 50, 2}));
-    EXPECT_EQ(Read(kIngredientFile), "junk");
-
+    EXPECT_TRUE(ButtonInterfaceController(ledger_));
+    EXPECT_TRUE(SensorInterfaceController(ledger_));
+    EXPECT_EQ(Read(kIngredientFile), "junk") << "a look writes nothing";
     std::filesystem::remove(kIngredientFile);
-    SensorInterfaceController(i, ledger_);
-    EXPECT_EQ(i, IngredientSensingData{});
-    EXPECT_EQ(Read(kIngredientFile), "0 0 0");
+    ASSERT_EQ(mkfifo(kIngredientFile, 0600), 0);
+    EXPECT_FALSE(SensorInterfaceController(ledger_)) << "a FIFO is no state file";
 }
 
-TEST_F(StateFilesOnDisk, EndOfTickSaveWritesBothFilesFromTheRecords) {
+// A plan may name a file twice; its writes land in order, each whole.
+TEST_F(StateFilesOnDisk, APlanIsSavedInItsOrderWithAFileWrittenTwice) {
     Write(kIngredientFile, "1 1 1");
-    SaveEndOfTick({210, 90, 1}, {1, 2, 0, 1, 0, 300, 100}, SaveOrder::ProgressFirst, ledger_);
-    EXPECT_EQ(Read(kIngredientFile), "210 90 1");
-    EXPECT_EQ(Read(kBackUpFile), "1 2 0 1 0 300 100");
+    const FileImage plan[] = {{kIngredientFile, "1000 100 0"},
+                              {kButtonFile, "1 0 200 -1 -1 -1 -1 -1 -1"},
+                              {kBackUpFile, "1 1 0 0 0 1000 100"},
+                              {kIngredientFile, "1000 98 0"}};
+    EXPECT_TRUE(SaveStateFiles(plan, ledger_));
+    EXPECT_EQ(Read(kIngredientFile), "1000 98 0");
+    EXPECT_EQ(Read(kButtonFile), "1 0 200 -1 -1 -1 -1 -1 -1");
+    EXPECT_EQ(Read(kBackUpFile), "1 1 0 0 0 1000 100");
+    EXPECT_FALSE(Exists(TemporaryFileName(kIngredientFile).c_str()));
 }
 
-TEST_F(StateFilesOnDisk, FailedWritesLeaveTheOldFilesAndTheRecords) {
+TEST_F(StateFilesOnDisk, AFailedWriteStopsThePlanAndNoLaterFileMoves) {
     Write(kButtonFile, "2 1 300 -1 -1 -1 -1 -1 -1");
     Write(kIngredientFile, "800 50 0");
     Write(kBackUpFile, "0 0 0 0 0 0 0");
-    BlockWrites(kButtonFile);
     BlockWrites(kBackUpFile);
-
-    ButtonDetectionData b{1, 0, 100, -1, -1, -1, -1, -1, -1};
-    const ButtonDetectionData bBefore = b;
-    ButtonInterfaceController(b, 0, ledger_);
-    EXPECT_EQ(b, bBefore);
-    EXPECT_EQ(Read(kButtonFile), "2 1 300 -1 -1 -1 -1 -1 -1");
-
-    // The progress file cannot be prepared, so the ingredient file is not replaced either.
-    SaveEndOfTick({700, 40, 1}, {1, 0, 0, 0, 0, 800, 50}, SaveOrder::IngredientsFirst, ledger_);
+    const FileImage plan[] = {{kIngredientFile, "900 50 0"},
+                              {kButtonFile, "1 0 100 -1 -1 -1 -1 -1 -1"},
+                              {kBackUpFile, "1 0 0 0 0 900 50"},
+                              {kIngredientFile, "890 50 0"}};
+    EXPECT_FALSE(SaveStateFiles(plan, ledger_));
+    // Every file before the second write of the ingredient file is prepared before any moves,
+    // so none moves, and the ingredient file's second write is never made.
     EXPECT_EQ(Read(kIngredientFile), "800 50 0");
+    EXPECT_EQ(Read(kButtonFile), "2 1 300 -1 -1 -1 -1 -1 -1");
     EXPECT_EQ(Read(kBackUpFile), "0 0 0 0 0 0 0");
-    EXPECT_FALSE(Exists(TemporaryFileName(kIngredientFile).c_str()));
-
-    // A missing file still gives its record the defaults, though the file cannot be written.
-    std::filesystem::remove(kButtonFile);
-    ButtonInterfaceController(b, 0, ledger_);
-    EXPECT_EQ(b, ButtonDetectionData{});
-    EXPECT_FALSE(Exists(kButtonFile));
+    EXPECT_FALSE(Exists(TemporaryFileName(kButtonFile).c_str()));
 }
 
-TEST_F(StateFilesOnDisk, LoadReadsAPresentFileAndLeavesTheRecordWhenMissing) {
-    ButtonDetectionData b = Marked();
-    EXPECT_FALSE(LoadButtonFile(b));
-    EXPECT_EQ(b, Marked());
+TEST_F(StateFilesOnDisk, TheStartUpLoadReadsWhatOpensAndAtMostSixtyFourKiB) {
+    EXPECT_EQ(LoadStateFiles().button, std::nullopt);
 
     // The load reads the first 64 KiB; what lies past them reads as the end of the file, even
     // in the middle of a number.
@@ -264,71 +230,27 @@ TEST_F(StateFilesOnDisk, LoadReadsAPresentFileAndLeavesTheRecordWhenMissing) {
         {std::string(65536 - 8, ' ') + "1 0 300 5", {1, 0, 300, 94, 95, 96, 97, 98, 99}},
     };
     for (const auto& c : bounded) {
-        b = Marked();
+        ButtonDetectionData b = Marked();
         Write(kButtonFile, c.text);
-        EXPECT_TRUE(LoadButtonFile(b));
+        const StateFileTexts texts = LoadStateFiles();
+        ASSERT_TRUE(texts.button.has_value());
+        ParseButtonFile(*texts.button, b);
         EXPECT_EQ(Values(b), c.expected) << c.text.size() << " bytes";
     }
 
-    IngredientSensingData i{5, 5, 5};
     Write(kIngredientFile, "800\n50\n2\n");
-    EXPECT_TRUE(LoadIngredientFile(i));
-    EXPECT_EQ(i, (IngredientSensingData{800, 50, 2}));
-
-    BackUpData p{9, 9, 9, 9, 9, 9, 9};
-    EXPECT_FALSE(LoadBackUpFile(p));
-    EXPECT_EQ(p, (BackUpData{9, 9, 9, 9, 9, 9, 9}));
+    EXPECT_EQ(LoadStateFiles().ingredients, "800\n50\n2\n");
 
     // A FIFO, a directory or a device under the name cannot be opened for reading: the load
     // neither waits for a writer nor reads the device.
     ASSERT_EQ(mkfifo(kBackUpFile, 0600), 0);
-    EXPECT_FALSE(LoadBackUpFile(p));
+    EXPECT_EQ(LoadStateFiles().backup, std::nullopt);
     std::filesystem::remove(kBackUpFile);
     ASSERT_EQ(mkdir(kBackUpFile, 0700), 0);
-    EXPECT_FALSE(LoadBackUpFile(p));
+    EXPECT_EQ(LoadStateFiles().backup, std::nullopt);
     std::filesystem::remove(kBackUpFile);
     std::filesystem::create_symlink("/dev/zero", kBackUpFile);
-    EXPECT_FALSE(LoadBackUpFile(p));
-    EXPECT_EQ(p, (BackUpData{9, 9, 9, 9, 9, 9, 9}));
-}
-
-TEST_F(StateFilesOnDisk, StartUpLoadSetsTheStateOfAReservedRunAndClearsAMissingProgress) {
-    struct Case {
-        const char* button;  // nullptr: no file
-        const char* backup;  // nullptr: no file
-        int cleanState, extractState;
-        BackUpData progress;
-    };
-    const BackUpData marked{9, 9, 9, 9, 9, 9, 9};
-    // What the load leaves is then judged by the start-up decision: a reserved cleaning with no
-    // run recorded had already ended (its reservation counts as done), run flags outside their
-    // domain are cleared with every extraction flag, and a cleaning recorded under a
-    // front-panel extraction was reserved.
-    const BackUpData markedWithoutRunFlags{0, 0, 0, 0, 0, 9, 9};
-    const Case cases[] = {
-        {"4 0 200 -1 -1 -1 -1 -1 -1", nullptr, 2, 0, BackUpData{}},
-        {"3 0 200 -1 -1 10 0 1 300", "1 0 0 1 0 900 90", 0, 1, {1, 0, 0, 1, 0, 900, 90}},
-        {"1 0 200 -1 -1 -1 -1 -1 -1", "", 0, 0, markedWithoutRunFlags},
-        {"x", nullptr, 0, 0, BackUpData{}},
-        {nullptr, "0 0 0 0 1 1000 0", 1, 0, {0, 0, 0, 0, 1, 1000, 0}},
-    };
-    for (const Case& c : cases) {
-        std::filesystem::remove(kButtonFile);
-        std::filesystem::remove(kBackUpFile);
-        if (c.button != nullptr) Write(kButtonFile, c.button);
-        if (c.backup != nullptr) Write(kBackUpFile, c.backup);
-        Write(kIngredientFile, "800 50 1");
-        Machine m;
-        m.backup = marked;
-        m.button.mode = 1;  // E pressed before the first tick
-        std::tm tickTime{};
-        tickTime.tm_hour = 12;
-        Recover(tickTime, m.button, m.ingredients, m.backup, m.command, m.reservations);
-        const std::string label = c.button != nullptr ? c.button : "(no button file)";
-        EXPECT_EQ(m.reservations, (Reservations{c.cleanState, c.extractState})) << label;
-        EXPECT_EQ(m.backup, c.progress) << label;
-        EXPECT_EQ(m.ingredients, (IngredientSensingData{800, 50, 1})) << label;
-    }
+    EXPECT_EQ(LoadStateFiles().backup, std::nullopt);
 }
 
 }  // namespace

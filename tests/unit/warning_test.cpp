@@ -1,5 +1,4 @@
-// The warning panel's exact bytes, what the display stage draws, and the speaker stage that
-// clears the warning whatever it held.
+// The warning panel's exact bytes and the bell pattern the speaker stage rings for each code.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -38,33 +37,13 @@ std::string Output(F call) {
     return testing::internal::GetCapturedStdout();
 }
 
-TEST(DisplayStage, TheWarningPanelComesBeforeTheStatusPanel) {
-    std::tm time{};
-    time.tm_hour = 10;
-    const IngredientSensingData ingredients{1000, 5, 0};
-    for (int code : {0, 1, 2, 3, 4, -1}) {
-        const ExecutionCommand command{0, code};
-        const std::string status = StatusPanelText(time, {}, ingredients, {});
-        const std::string want = code >= 1 && code <= 3 ? WarningPanelText(code) + status : status;
-        EXPECT_EQ(Output([&] { MonitorController(time, {}, ingredients, {}, command); }), want)
-            << code;
-    }
-}
-
-TEST(Speaker, ClearsTheWarningWhateverItHeld) {
-    // Codes 2 and 3 hold the thread for their pauses; the bench times them end to end.
-    const std::pair<int, const char*> cases[] = {{1, "\a"}, {0, ""}, {4, ""}, {-1, ""}, {99, ""}};
+TEST(Speaker, RingsThePatternOfItsWarningOnly) {
+    // Code 2 holds the thread for its pauses; the bench times it end to end.
+    const std::pair<int, const char*> cases[] = {
+        {1, "\a"}, {3, "\a\a"}, {0, ""}, {4, ""}, {-1, ""}, {99, ""}};
     for (auto [code, bells] : cases) {
-        ExecutionCommand command{5, code};
-        EXPECT_EQ(Output([&] { SpeakerController(command); }), bells) << code;
-        EXPECT_EQ(command, (ExecutionCommand{5, 0})) << code;
+        EXPECT_EQ(Output([&] { SpeakerController(code); }), bells) << code;
     }
-}
-
-TEST(Speaker, SpentGroundsRingTwoBells) {
-    ExecutionCommand command{0, 3};
-    EXPECT_EQ(Output([&] { SpeakerController(command); }), "\a\a");
-    EXPECT_EQ(command.warningCode, 0);
 }
 
 }  // namespace

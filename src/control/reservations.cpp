@@ -1,0 +1,63 @@
+#include "control/reservations.h"
+
+namespace {
+
+// The state of the reservation an origin names; nullptr for a front-panel run or none.
+int* StateOf(RunOrigin origin, Reservations& reservations) {
+    switch (origin) {
+        case RunOrigin::CleanReservation: return &reservations.clean;
+        case RunOrigin::ExtractReservation: return &reservations.extract;
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+bool ReservationDue(const std::tm& tickTime, int32_t hour, int32_t minute) {
+    return tickTime.tm_hour == hour && tickTime.tm_min == minute;
+}
+
+// Only a finished reservation is re-armed; a running one stays running until its run ends.
+void ReArmReservations(const std::tm& tickTime, const ButtonDetectionData& button,
+                       Reservations& reservations) {
+    if (reservations.clean == kReservationDone &&
+        !ReservationDue(tickTime, button.cleanHour, button.cleanMinute)) {
+        reservations.clean = kReservationArmed;
+    }
+    if (reservations.extract == kReservationDone &&
+        !ReservationDue(tickTime, button.extractHour, button.extractMinute)) {
+        reservations.extract = kReservationArmed;
+    }
+}
+
+RunOrigin OriginOfMode(int32_t mode) {
+    switch (mode) {
+        case kModeExtract:
+        case kModeClean: return RunOrigin::FrontPanel;
+        case kModeReservedExtract: return RunOrigin::ExtractReservation;
+        case kModeReservedClean: return RunOrigin::CleanReservation;
+        default: return RunOrigin::None;
+    }
+}
+
+void RunAccepted(RunOrigin origin, Reservations& reservations) {
+    reservations.origin = origin;
+    if (int* state = StateOf(origin, reservations)) *state = kReservationRunning;
+}
+
+void RunEnded(Reservations& reservations) {
+    int* state = StateOf(reservations.origin, reservations);
+    if (state != nullptr && *state == kReservationRunning) *state = kReservationDone;
+    reservations.origin = RunOrigin::None;
+}
+
+void TakeStartMinute(const std::tm& firstTickTime, const ButtonDetectionData& button,
+                     Reservations& reservations) {
+    if (firstTickTime.tm_sec == 0) return;
+    if (ReservationDue(firstTickTime, button.cleanHour, button.cleanMinute)) {
+        reservations.clean = kReservationDone;
+    }
+    if (ReservationDue(firstTickTime, button.extractHour, button.extractMinute)) {
+        reservations.extract = kReservationDone;
+    }
+}

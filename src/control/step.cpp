@@ -1,0 +1,94 @@
+#include "control/step.h"
+
+#include <utility>
+
+#include "console/screen.h"
+#include "control/progress.h"
+#include "control/reservations.h"
+#include "control/resume.h"
+#include "control/selection.h"
+#include "display/status.h"
+#include "display/warning.h"
+
+// The stages of the design, in their order, over the records alone. The warning wipe and
+// MonitorController become the text of the frame; SpeakerController's clearing of the warning
+// happens here and its bells in RunTick; the writes of ButtonInterfaceController,
+// SensorInterfaceController and the end-of-tick save become the plan's files, in one order.
+TickOutcome ControllerTick(ControllerRecords r, const TickInput& in) {
+    TickOutcome out;
+    TickPlan& plan = out.plan;
+    const bool first = r.firstTick == 1;
+    const bool buttonThere = first ? in.load.button.has_value() : in.buttonFileThere;
+    const bool ingredientsThere = first ? in.load.ingredients.has_value() : in.ingredientFileThere;
+
+    ReArmReservations(in.tickTime, r.button, r.reservations);
+    // The file controllers: a missing button file gives the record its defaults, a missing
+    // ingredient file empties it. On the first tick a file that is there is the start-up load's.
+    if (!buttonThere) r.button = ButtonDetectionData{};
+    if (!ingredientsThere) r.ingredients = IngredientSensingData{};
+    if (first) {
+        if (in.load.button) ParseButtonFile(*in.load.button, r.button);
+        if (in.load.ingredients) ParseIngredientFile(*in.load.ingredients, r.ingredients);
+        if (in.load.backup) ParseBackUpFile(*in.load.backup, r.backup);
+    }
+    const ButtonDetectionData loadedButton = r.button;
+    // The levels this tick's step draws from reach the ingredient file before anything that
+    // counts on them: a supply or a D made since the last tick, or the zeros of a missing file.
+    plan.writes.push_back({kIngredientFile, FormatIngredientFile(r.ingredients)});
+
+    // ModeHandler: start-up recovery on the first tick, the command selection on the others.
+    if (first) {
+        StartUpDecision(in.load.backup.has_value(), in.tickTime, r.button, r.ingredients,
+                        r.backup, r.command, r.reservations);
+    } else {
+        SelectCommand(r.button, r.ingredients, r.backup, in.tickTime, r.command, r.reservations);
+    }
+
+    // Commander: a refused request is dropped, the run takes its step, the panels show the
+    // state after it, and the warning lives for this tick only.
+    const int32_t warning = WarningStands(r.command.warningCode) ? r.command.warningCode : 0;
+    DropRefusedRequest(r.button, r.command);
+    ExtractController();
+    CleanController();
+    const RunStep step =
+        AdvanceRun(r.button, r.command, r.ingredients, r.backup, r.heatTicks, r.reservations);
+    plan.frame = WarningWipeText();
+    if (warning != kWarningNone) plan.frame += WarningPanelText(warning);
+    plan.frame += StatusPanelText(in.tickTime, r.button, r.ingredients, r.backup);
+    plan.bells = warning;
+    r.command.warningCode = kWarningNone;
+
+    // The order of the saves. A process can end between any two renames, and whatever the
+    // instant, the files must name the run under way, or the run just accepted, with every
+    // supply and D counted:
+    //   - Button file, then progress file, then ingredient file, at every tick but a run's
+    //     last. The tick that accepts a run first gives the button file the run's mode (3 or 4
+    //     for a reservation, which it set after the tick began), so a recorded run is always
+    //     named by its mode; the progress file then records the run and its start levels,
+    //     which are the levels the ingredient file already holds, so a process ended before
+    //     the first step's levels moved repeats that step from the same levels. The button
+    //     file showing an accepted request beside a progress file with no run is thus the one
+    //     sign of a run accepted and not yet recorded, and the restart starts it afresh.
+    //   - At a run's last step, the ingredient file first: its levels at the run's end tell
+    //     a restart that the run is over while the progress file still records it; then the
+    //     button file's mode 0, while the progress file still says which run it was; then the
+    //     progress file with no run. No instant shows an accepted request without a run.
+    // On the first tick an existing button file is rewritten only when the start-up decision
+    // changed what it says.
+    FileImage button{kButtonFile, FormatButtonFile(r.button)};
+    FileImage backup{kBackUpFile, FormatBackUpFile(r.backup)};
+    FileImage ingredients{kIngredientFile, FormatIngredientFile(r.ingredients)};
+    const bool writeButton = !first || !buttonThere || r.button != loadedButton;
+    if (step == RunStep::Ended) {
+        plan.writes.push_back(std::move(ingredients));
+        if (writeButton) plan.writes.push_back(std::move(button));
+        plan.writes.push_back(std::move(backup));
+    } else {
+        if (writeButton) plan.writes.push_back(std::move(button));
+        plan.writes.push_back(std::move(backup));
+        plan.writes.push_back(std::move(ingredients));
+    }
+    r.firstTick = 0;
+    out.records = r;
+    return out;
+}

@@ -1,0 +1,39 @@
+// One tick of the controller as one pure step: the records, the tick time and what the file
+// controllers saw go in; the records after the tick and a plan of its effects come out (the
+// files to write, in the order their renames must follow, the frame to draw and the bells to
+// ring). The program and every test run this one function; RunTick only carries the plan out.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "state/file_replace.h"
+#include "state/records.h"
+#include "state/state_files.h"
+
+// What the file controllers found before the step.
+struct TickInput {
+    std::tm tickTime{};  // the second in which the previous tick ended
+    // Every tick after the first: whether the button file and the ingredient file opened.
+    bool buttonFileThere = true;
+    bool ingredientFileThere = true;
+    // The first tick: the bytes the start-up load read, nullopt where a file did not open.
+    StateFileTexts load;
+};
+
+struct TickPlan {
+    std::vector<FileImage> writes;  // each a whole file, renamed into place in this order
+    std::string frame;              // the warning wipe, the warning panel if any, the status panel
+    int32_t bells = kWarningNone;   // the warning whose bell pattern sounds after the frame
+};
+
+struct TickOutcome {
+    ControllerRecords records;
+    TickPlan plan;
+};
+
+// The whole tick over the records: re-arming, the file controllers' effects on the records,
+// the start-up decision on the first tick or the command selection on the others, the drop of
+// a refused request, the run's step, the panels, and the order of the saves.
+TickOutcome ControllerTick(ControllerRecords records, const TickInput& input);
