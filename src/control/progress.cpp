@@ -25,8 +25,8 @@ bool Drawn(int32_t level, int32_t startLevel, int32_t total) {
 }
 
 RunStep CleaningStep(ButtonDetectionData& button, ExecutionCommand& command,
-                      IngredientSensingData& ingredients, BackUpData& backup,
-                      Reservations& reservations) {
+                     IngredientSensingData& ingredients, BackUpData& backup,
+                     Reservations& reservations) {
     if (backup.cleaning == 0) backup.startWater = ingredients.water;
     backup.cleaning = 1;
     Draw(ingredients.water, kCleaningDrawPerStep);
@@ -81,8 +81,8 @@ void EndExtraction(ButtonDetectionData& button, ExecutionCommand& command, BackU
 // Heating, grinding and extraction in that order; a phase that ends lets the next one take
 // its first step in the same tick.
 RunStep ExtractionStep(ButtonDetectionData& button, ExecutionCommand& command,
-                        IngredientSensingData& ingredients, BackUpData& backup, int& heatTicks,
-                        Reservations& reservations) {
+                       IngredientSensingData& ingredients, BackUpData& backup, int& heatTicks,
+                       Reservations& reservations) {
     const int32_t code = command.executionCode;
     if (backup.brewing == 0) {
         backup.startBeans = ingredients.beans;
@@ -90,7 +90,7 @@ RunStep ExtractionStep(ButtonDetectionData& button, ExecutionCommand& command,
     }
     backup.brewing = 1;
     if (IsHotCode(code) && backup.heating != kHeated && !HeatStep(backup, heatTicks)) {
-        return RunStep::Going;
+        return RunStep::Heating;
     }
     if (ingredients.powder == kBasketEmpty) GrindStep(ingredients, backup);
     if (ingredients.powder == kBasketReady) {
@@ -116,8 +116,8 @@ void ExtractController() {}
 void CleanController() {}
 
 RunStep AdvanceRun(ButtonDetectionData& button, ExecutionCommand& command,
-                    IngredientSensingData& ingredients, BackUpData& backup, int& heatTicks,
-                    Reservations& reservations) {
+                   IngredientSensingData& ingredients, BackUpData& backup, int& heatTicks,
+                   Reservations& reservations) {
     const int32_t code = command.executionCode;
     if (code == kCodeCleaning)
         return CleaningStep(button, command, ingredients, backup, reservations);

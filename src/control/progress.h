@@ -6,9 +6,10 @@
 
 // What a tick's step did to the run: the tick's files are saved in the order this calls for.
 enum class RunStep {
-    None,      // no run took a step (between runs, or a refused request)
-    Going,     // a run took a step and goes on, its first step and a heating step included
-    Ended,     // the step that ended a run
+    None,     // no run took a step (between runs, or a refused request)
+    Heating,  // a hot run heated and has not reached its tenth heating step: no progress saved
+    Going,    // a run took a step and goes on
+    Ended,    // the step that ended a run
 };
 
 // A request that this tick's check refused is cancelled; the operator must ask again.
@@ -19,8 +20,7 @@ void DropRefusedRequest(ButtonDetectionData& button, const ExecutionCommand& com
 void ExtractController();
 void CleanController();
 
-// One step of the run that the execution code selects. A heating step records the run like any
-// other, so that a process ended while it heats leaves files that name the run.
+// One step of the run that the execution code selects.
 RunStep AdvanceRun(ButtonDetectionData& button, ExecutionCommand& command,
-                    IngredientSensingData& ingredients, BackUpData& backup, int& heatTicks,
-                    Reservations& reservations);
+                   IngredientSensingData& ingredients, BackUpData& backup, int& heatTicks,
+                   Reservations& reservations);

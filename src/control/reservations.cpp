@@ -51,9 +51,10 @@ void RunEnded(Reservations& reservations) {
     reservations.origin = RunOrigin::None;
 }
 
-void TakeStartMinute(const std::tm& firstTickTime, const ButtonDetectionData& button,
+void TakeStartMinute(const std::tm& firstTickTime, const ButtonDetectionData& button, int runSteps,
                      Reservations& reservations) {
-    if (firstTickTime.tm_sec == 0) return;
+    // One step a tick at most, and the first tick comes after the last step saved.
+    if (firstTickTime.tm_sec == 0 || runSteps > firstTickTime.tm_sec) return;
     if (ReservationDue(firstTickTime, button.cleanHour, button.cleanMinute)) {
         reservations.clean = kReservationDone;
     }

@@ -1,5 +1,7 @@
 #include "control/resume.h"
 
+#include <algorithm>
+
 #include "control/reservations.h"
 #include "control/selection.h"
 
@@ -7,9 +9,9 @@
 // argued in control/step.cpp):
 //   - a run under way: the button file's mode names it (1 or 2 the front panel with its
 //     settings, 3 the extraction reservation with the reserved settings, 4 the cleaning
-//     reservation), the progress file records it, heating included;
-//   - a run accepted in the tick that died: the mode names it, the progress file does not yet;
-//     the levels are those its first step starts from;
+//     reservation), and the progress file records it once any heating is over;
+//   - a run accepted and not yet recorded (the tick that died, or a hot run still heating):
+//     the mode names it, the progress file shows no run; the levels are those it starts from;
 //   - a run whose last step was under way: the ingredient file may already show it over while
 //     the progress file still records it, the mode already 0 or not yet;
 //   - between runs: mode 0, or a request whose settings select no code.
@@ -36,6 +38,28 @@ void EndRecordedRun(ButtonDetectionData& button, Reservations& reservations) {
     RunAccepted(OriginOfMode(button.mode), reservations);
     RunEnded(reservations);
     button.mode = kModeNone;
+}
+
+// The steps a resumed run has taken at the least, by what its levels have drawn since its
+// start levels: ten heating steps once heated (the tenth also grinds or brews), two grams a
+// grinding step, a tenth of the total a step of water; the step that ends the grinding also
+// brews. A hot run recorded before its heating ended counts none.
+int StepsTaken(int32_t code, const IngredientSensingData& levels, const BackUpData& backup) {
+    const int64_t water = int64_t{backup.startWater} - levels.water;
+    if (code == kCodeCleaning)
+        return static_cast<int>(std::clamp<int64_t>(water, 0, kCleaningTotal) /
+                                kCleaningDrawPerStep);
+    if (!IsExtractionCode(code)) return 0;
+    if (IsHotCode(code) && backup.heating != kHeated) return 0;
+    const int64_t ground =
+        std::clamp<int64_t>(int64_t{backup.startBeans} - levels.beans, 0, kGrindingTotal);
+    const int32_t cup = CupSizeOfCode(code);
+    const int64_t brewed = std::clamp<int64_t>(water, 0, cup);
+    const int grinding = static_cast<int>(ground / kGrindingDrawPerStep);
+    const int brewing = static_cast<int>(brewed / (cup / kExtractionSteps));
+    int steps = grinding + brewing - (grinding > 0 && brewing > 0 ? 1 : 0);
+    if (IsHotCode(code)) steps += kHeatingSteps - 1;
+    return steps;
 }
 
 int32_t ReservedCode(const ButtonDetectionData& button) {
@@ -118,16 +142,16 @@ int32_t LoadedRequestCode(const ButtonDetectionData& button) {
     }
 }
 
-void StartUpDecision(bool backupLoaded, const std::tm& tickTime,
-                     ButtonDetectionData& button, const IngredientSensingData& ingredients,
-                     BackUpData& backup, ExecutionCommand& command, Reservations& reservations) {
+void StartUpDecision(bool backupLoaded, const std::tm& tickTime, ButtonDetectionData& button,
+                     const IngredientSensingData& ingredients, BackUpData& backup,
+                     ExecutionCommand& command, Reservations& reservations) {
     if (!backupLoaded) backup = BackUpData{};
     // A run flag outside its domain marks no run a step could end, yet would discard every
     // key for ever. No extraction under way, no extraction flags: a stale heating would let
     // the next hot run skip its heating, a stale grinding show the wrong state word.
     if (!IsRunFlag(backup.cleaning)) backup.cleaning = 0;
     if (backup.brewing != 1) ClearExtractionFlags(backup);
-    TakeStartMinute(tickTime, button, reservations);
+    const bool recorded = backup.cleaning == 1 || backup.brewing == 1;
     if (backup.cleaning == 1) {
         ResumeCleaning(button, ingredients, backup, command, reservations);
     } else if (backup.brewing == 1) {
@@ -135,4 +159,12 @@ void StartUpDecision(bool backupLoaded, const std::tm& tickTime,
     } else {
         StartAcceptedRequest(button, ingredients, command, reservations);
     }
+    // The reservations of the start minute, once the run that goes on is known: its own is
+    // running whatever the minute.
+    const int32_t code = command.executionCode;
+    const int steps = recorded ? StepsTaken(code, ingredients, backup) : 0;
+    const Reservations running = reservations;
+    TakeStartMinute(tickTime, button, steps, reservations);
+    if (running.clean == kReservationRunning) reservations.clean = kReservationRunning;
+    if (running.extract == kReservationRunning) reservations.extract = kReservationRunning;
 }

@@ -3,17 +3,24 @@
 #include <utility>
 
 #include "console/screen.h"
-#include "control/progress.h"
 #include "control/reservations.h"
 #include "control/resume.h"
 #include "control/selection.h"
 #include "display/status.h"
 #include "display/warning.h"
 
+std::string TickFrame(const std::tm& tickTime, const ControllerRecords& r, int32_t warning) {
+    std::string frame = WarningWipeText();
+    if (warning != kWarningNone) frame += WarningPanelText(warning);
+    frame += StatusPanelText(tickTime, r.button, r.ingredients, r.backup);
+    return frame;
+}
+
 // The stages of the design, in their order, over the records alone. The warning wipe and
-// MonitorController become the text of the frame; SpeakerController's clearing of the warning
-// happens here and its bells in RunTick; the writes of ButtonInterfaceController,
-// SensorInterfaceController and the end-of-tick save become the plan's files, in one order.
+// MonitorController become the panels of the plan, drawn by RunTick; SpeakerController's
+// clearing of the warning happens here and its bells in RunTick; the writes of
+// ButtonInterfaceController, SensorInterfaceController and the end-of-tick save become the plan's
+// files, in one order.
 TickOutcome ControllerTick(ControllerRecords r, const TickInput& in) {
     TickOutcome out;
     TickPlan& plan = out.plan;
@@ -38,8 +45,8 @@ TickOutcome ControllerTick(ControllerRecords r, const TickInput& in) {
 
     // ModeHandler: start-up recovery on the first tick, the command selection on the others.
     if (first) {
-        StartUpDecision(in.load.backup.has_value(), in.tickTime, r.button, r.ingredients,
-                        r.backup, r.command, r.reservations);
+        StartUpDecision(in.load.backup.has_value(), in.tickTime, r.button, r.ingredients, r.backup,
+                        r.command, r.reservations);
     } else {
         SelectCommand(r.button, r.ingredients, r.backup, in.tickTime, r.command, r.reservations);
     }
@@ -50,29 +57,31 @@ TickOutcome ControllerTick(ControllerRecords r, const TickInput& in) {
     DropRefusedRequest(r.button, r.command);
     ExtractController();
     CleanController();
+    out.ran.code = r.command.executionCode;
+    out.ran.origin = r.reservations.origin;
     const RunStep step =
         AdvanceRun(r.button, r.command, r.ingredients, r.backup, r.heatTicks, r.reservations);
-    plan.frame = WarningWipeText();
-    if (warning != kWarningNone) plan.frame += WarningPanelText(warning);
-    plan.frame += StatusPanelText(in.tickTime, r.button, r.ingredients, r.backup);
-    plan.bells = warning;
+    out.ran.step = step;
+    plan.warning = warning;
     r.command.warningCode = kWarningNone;
 
     // The order of the saves. A process can end between any two renames, and whatever the
     // instant, the files must name the run under way, or the run just accepted, with every
-    // supply and D counted:
+    // supply and D counted. The button file is written once a tick, after the tick's decision,
+    // so a request typed since the last tick is never in it undecided.
     //   - Button file, then progress file, then ingredient file, at every tick but a run's
     //     last. The tick that accepts a run first gives the button file the run's mode (3 or 4
-    //     for a reservation, which it set after the tick began), so a recorded run is always
-    //     named by its mode; the progress file then records the run and its start levels,
-    //     which are the levels the ingredient file already holds, so a process ended before
-    //     the first step's levels moved repeats that step from the same levels. The button
-    //     file showing an accepted request beside a progress file with no run is thus the one
-    //     sign of a run accepted and not yet recorded, and the restart starts it afresh.
+    //     for a reservation, set in this tick), so a recorded run is always named by its mode;
+    //     the progress file then records the run and its start levels, which are the levels
+    //     the ingredient file already holds, so a process ended before the first step's levels
+    //     moved repeats that step from the same levels. A hot run saves no progress until its
+    //     heating is over (the heating draws nothing, and starts over after a restart). The
+    //     button file naming a run beside a progress file with no run is thus the one sign of a
+    //     run accepted and not yet recorded, and the restart starts it from its beginning.
     //   - At a run's last step, the ingredient file first: its levels at the run's end tell
     //     a restart that the run is over while the progress file still records it; then the
     //     button file's mode 0, while the progress file still says which run it was; then the
-    //     progress file with no run. No instant shows an accepted request without a run.
+    //     progress file with no run. No instant shows a run's mode without a run that is over.
     // On the first tick an existing button file is rewritten only when the start-up decision
     // changed what it says.
     FileImage button{kButtonFile, FormatButtonFile(r.button)};
@@ -85,7 +94,7 @@ TickOutcome ControllerTick(ControllerRecords r, const TickInput& in) {
         plan.writes.push_back(std::move(backup));
     } else {
         if (writeButton) plan.writes.push_back(std::move(button));
-        plan.writes.push_back(std::move(backup));
+        if (step != RunStep::Heating) plan.writes.push_back(std::move(backup));
         plan.writes.push_back(std::move(ingredients));
     }
     r.firstTick = 0;

@@ -1,6 +1,6 @@
 // One tick of the controller as one pure step: the records, the tick time and what the file
 // controllers saw go in; the records after the tick and a plan of its effects come out (the
-// files to write, in the order their renames must follow, the frame to draw and the bells to
+// files to write, in the order their renames must follow, the panels to draw and the bells to
 // ring). The program and every test run this one function; RunTick only carries the plan out.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "control/progress.h"
 #include "state/file_replace.h"
 #include "state/records.h"
 #include "state/state_files.h"
@@ -22,16 +23,29 @@ struct TickInput {
     StateFileTexts load;
 };
 
+// What the tick does beyond its records. The panels it draws are the warning wipe, the warning
+// panel of `warning` if there is one, and the status panel of the records after the step; the
+// bells are the pattern of `warning`.
 struct TickPlan {
     std::vector<FileImage> writes;  // each a whole file, renamed into place in this order
-    std::string frame;              // the warning wipe, the warning panel if any, the status panel
-    int32_t bells = kWarningNone;   // the warning whose bell pattern sounds after the frame
+    int32_t warning = kWarningNone;
+};
+
+// The run the tick's step advanced: what it was, whatever the step did to the records.
+struct StepTaken {
+    RunStep step = RunStep::None;
+    int32_t code = kCodeNone;  // the run's execution code
+    RunOrigin origin = RunOrigin::None;
 };
 
 struct TickOutcome {
     ControllerRecords records;
     TickPlan plan;
+    StepTaken ran;
 };
+
+// The bytes of the tick's panels, from home back to home, as one frame.
+std::string TickFrame(const std::tm& tickTime, const ControllerRecords& records, int32_t warning);
 
 // The whole tick over the records: re-arming, the file controllers' effects on the records,
 // the start-up decision on the first tick or the command selection on the others, the drop of

@@ -30,8 +30,8 @@ void RunTick(Machine& m) {
     // The panels this tick draws, kept for a redraw: the warning stands until the next wipe.
     m.screen.panelDrawn = true;
     m.screen.tickTime = input.tickTime;
-    m.screen.warningCode = outcome.plan.bells;
-    std::fputs(outcome.plan.frame.c_str(), stdout);
-    SpeakerController(outcome.plan.bells);
+    m.screen.warningCode = outcome.plan.warning;
+    std::fputs(TickFrame(input.tickTime, m, outcome.plan.warning).c_str(), stdout);
+    SpeakerController(outcome.plan.warning);
     m.tickMark = ClockNow().tv_sec;
 }

@@ -35,6 +35,8 @@ struct StateFileTexts {
     std::optional<std::string> button;
     std::optional<std::string> ingredients;
     std::optional<std::string> backup;
+
+    bool operator==(const StateFileTexts&) const = default;
 };
 
 StateFileTexts LoadStateFiles();

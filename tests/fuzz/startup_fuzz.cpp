@@ -58,14 +58,19 @@ void CheckSaved(const Record& record, Parse parse, Format format) {
     Require(again == record);
 }
 
-// The records the end of this tick writes: the button file at every tick, then the ingredient
-// file, and the progress file unless only the ingredients are saved.
+// The files the tick's plan writes: each well-formed and read back as the record it came from.
 void CheckTickSaves(const RecordTicks& t) {
-    CheckSaved(t.m.button, ParseButtonFile, FormatButtonFile);
-    CheckSaved(t.m.ingredients, ParseIngredientFile, FormatIngredientFile);
-    if (t.saves.back() != TickSave::IngredientsOnly) {
-        CheckSaved(t.m.backup, ParseBackUpFile, FormatBackUpFile);
+    for (const FileImage& write : t.lastPlan.writes) {
+        const std::string_view name = write.name;
+        if (name == kButtonFile) {
+            CheckSaved(t.m.button, ParseButtonFile, FormatButtonFile);
+        } else if (name == kBackUpFile) {
+            CheckSaved(t.m.backup, ParseBackUpFile, FormatBackUpFile);
+        } else {
+            Require(WellFormed(write.content));
+        }
     }
+    CheckSaved(t.m.ingredients, ParseIngredientFile, FormatIngredientFile);
 }
 
 const std::tm kStart = At(12, 34, 0);

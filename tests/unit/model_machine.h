@@ -53,6 +53,7 @@ struct RecordTicks {
     std::vector<std::vector<std::string>> renames;  // the files each tick renamed, in order
     std::vector<int32_t> warnings;                  // the warning each tick raised
     TickPlan lastPlan;
+    StepTaken lastRan;
 
     // A machine past its first tick, waiting with the given levels, its files up to date.
     static RecordTicks Running(IngredientSensingData ingredients) {
@@ -84,8 +85,9 @@ struct RecordTicks {
         TickOutcome outcome = ControllerTick(m, input);
         m = outcome.records;
         renames.push_back(disk.Apply(outcome.plan.writes, limit));
-        warnings.push_back(outcome.plan.bells);
+        warnings.push_back(outcome.plan.warning);
         lastPlan = std::move(outcome.plan);
+        lastRan = outcome.ran;
     }
 
     // Ticks once a second from the given time; returns the time of the next tick.

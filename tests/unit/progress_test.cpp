@@ -57,8 +57,11 @@ void ExpectExtractionRun(StepBench& run, const std::vector<ExtractionTick>& tabl
         EXPECT_EQ(m.ingredients.beans, want.beans);
         EXPECT_EQ(m.ingredients.powder, want.powder);
         EXPECT_EQ(m.ingredients.water, want.water);
-        // Every step is a step of the run, a heating one included; the last one ends it.
-        EXPECT_EQ(save, last ? RunStep::Ended : RunStep::Going);
+        // The heating steps before the tenth save no progress; the last step ends the run.
+        const RunStep wantStep = last ? RunStep::Ended
+                                  : want.heating == kHeating ? RunStep::Heating
+                                                             : RunStep::Going;
+        EXPECT_EQ(save, wantStep);
         EXPECT_EQ(m.backup.brewing, last ? 0 : 1);
         EXPECT_EQ(m.backup.cleaning, 0);
         EXPECT_EQ(m.command.executionCode, last ? 0 : code);
@@ -88,9 +91,8 @@ TEST(ProgressTables, HotTwoHundredFromAFullMachineTakesTwentyThreeTicks) {
 TEST(ProgressTables, ColdHundredFromHalfATankTakesFourteenTicks) {
     StepBench run(4, 500, 15, 0);
     std::vector<ExtractionTick> table = {
-        {0, 0, 1, 0, 13, 0, 500}, {0, 0, 1, 0, 11, 0, 500},
-        {0, 0, 1, 0, 9, 0, 500},  {0, 0, 1, 0, 7, 0, 500},
-        {0, 0, 0, 1, 5, 1, 490},
+        {0, 0, 1, 0, 13, 0, 500}, {0, 0, 1, 0, 11, 0, 500}, {0, 0, 1, 0, 9, 0, 500},
+        {0, 0, 1, 0, 7, 0, 500},  {0, 0, 0, 1, 5, 1, 490},
     };
     for (int32_t water : {480, 470, 460, 450, 440, 430, 420, 410}) {
         table.push_back({0, 0, 0, 1, 5, 1, water});
@@ -253,8 +255,8 @@ TEST(ProgressReservations, AnEndingRunClosesTheReservationItCameFrom) {
                 EXPECT_EQ(run.m.reservations, (Reservations{c.clean, c.extract, c.origin}));
             }
         }
-        SCOPED_TRACE(testing::Message() << "code " << c.code << " origin "
-                                        << static_cast<int>(c.origin));
+        SCOPED_TRACE(testing::Message()
+                     << "code " << c.code << " origin " << static_cast<int>(c.origin));
         EXPECT_EQ(run.m.button.mode, 0);
         EXPECT_EQ(run.m.reservations, (Reservations{c.cleanAfter, c.extractAfter}));
     }

@@ -337,23 +337,19 @@ TEST(Recovery, AResumedReservedRunDoesNotFireAgainInItsMinute) {
     }
 }
 
-// A hot run records itself at its first heating tick, so that files left while it heats name it;
-// the heating ticks after it change no file, and heating starts over after a restart.
-TEST(Recovery, AHotRunIsRecordedFromItsFirstHeatingTick) {
+// A hot run cut short while it heats left no progress: the restart heats it again from the
+// start, and saves neither the ingredient nor the progress file until its tenth tick.
+TEST(Recovery, HotRunStoppedDuringHeatingSavesNothingUntilItsTenthTick) {
     Restart restart({"1 0 200 -1 -1 -1 -1 -1 -1", "1000 100 0", "0 0 0 0 0 0 0"});
     RecordTicks& t = restart.t;
-    EXPECT_EQ(t.disk.files.backup, "1 1 0 0 0 1000 100");
-    EXPECT_EQ(t.renames[0], std::vector<std::string>{kBackUpFile});
     restart.time = t.TickFor(restart.time, 8);
-    for (int tick = 2; tick <= 9; ++tick) EXPECT_TRUE(t.renames[tick - 1].empty()) << tick;
+    for (int tick = 1; tick <= 9; ++tick) EXPECT_TRUE(t.renames[tick - 1].empty()) << tick;
     EXPECT_EQ(t.m.heatTicks, 9);
-
-    Restart again(t.disk.files);  // the process ended at its ninth heating tick
-    again.time = again.t.TickFor(again.time, 8);
-    EXPECT_EQ(again.t.m.backup.heating, kHeating) << "heating starts over";
-    again.t.Tick(again.time);
-    EXPECT_EQ(again.t.m.backup.heating, kHeated);
-    EXPECT_EQ(again.t.m.ingredients.beans, 98);  // grinding began on the tenth tick
+    EXPECT_EQ(t.disk.files.backup, "0 0 0 0 0 0 0");
+    t.Tick(restart.time);
+    EXPECT_EQ(t.renames.back(), (std::vector<std::string>{kBackUpFile, kIngredientFile}));
+    EXPECT_EQ(t.m.backup.heating, kHeated);
+    EXPECT_EQ(t.m.ingredients.beans, 98);  // grinding began on the tenth tick
 }
 
 TEST(Recovery, AReservationFiresFromTheSecondTickOnlyWhenItsMinuteBeganWithTheProcess) {

@@ -39,10 +39,11 @@ std::string Output(F call) {
 
 TEST(Speaker, RingsThePatternOfItsWarningOnly) {
     // Code 2 holds the thread for its pauses; the bench times it end to end.
-    const std::pair<int, const char*> cases[] = {
-        {1, "\a"}, {3, "\a\a"}, {0, ""}, {4, ""}, {-1, ""}, {99, ""}};
+    const std::pair<int, const char*> cases[] = {{1, "\a"}, {3, "\a\a"}, {0, ""},
+                                                 {4, ""},   {-1, ""},    {99, ""}};
     for (auto [code, bells] : cases) {
-        EXPECT_EQ(Output([&] { SpeakerController(code); }), bells) << code;
+        const int ringing = code;
+        EXPECT_EQ(Output([ringing] { SpeakerController(ringing); }), bells) << code;
     }
 }
 

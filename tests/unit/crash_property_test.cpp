@@ -1,0 +1,284 @@
+// The crash property: whatever instant a process dies at (before or after any rename of any
+// tick, or between two ticks), a restart from the files it left, after no time, later in the
+// same minute or after it, makes the runs the machine would have made without the death, each
+// drawing exactly its total, and never fires a reservation twice in one minute. What may be
+// lost is named: keys typed since the last tick, heating time, and a reservation whose minute
+// passed while no program ran, had begun before the restart, or went by while the restarted
+// machine made up for the lost time.
+//
+// Scenarios are generated: start files from none to mid-run, a clock a few seconds before a
+// reserved minute or anywhere, and keys (E C V T D, S with amounts in and out of range, R for
+// this minute, the next or no time) at random ticks. COFFEE_CRASH_SCENARIOS sets how many each
+// shard runs, COFFEE_CRASH_SEED replays a seed that a failure printed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crash_world.h"
+
+namespace {
+
+using namespace crash;  // NOLINT(google-build-using-namespace): the world's vocabulary
+
+unsigned EnvNumber(const char* name, unsigned fallback) {
+    const char* given = std::getenv(name);
+    return given != nullptr && *given != '\0'
+               ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
+               : fallback;
+}
+
+struct Scenario {
+    StateFileTexts files;
+    int start = 0;  // the first tick's second
+    std::vector<Key> keys;
+};
+
+std::string Describe(const Scenario& s) {
+    std::ostringstream out;
+    out << "files " << s.files.button.value_or("(none)") << " / "
+        << s.files.ingredients.value_or("(none)") << " / " << s.files.backup.value_or("(none)")
+        << "; start " << s.start / 3600 << ":" << s.start / 60 % 60 << ":" << s.start % 60
+        << "; keys";
+    for (const Key& k : s.keys) {
+        out << " [" << k.second - s.start << "s " << k.key;
+        if (k.key == 'S' || k.key == 'R') out << k.choice << " " << k.amount;
+        if (k.key == 'R' && k.choice == 1) out << " " << k.size << k.hot;
+        out << "]";
+    }
+    return out.str();
+}
+
+// The keys of a run up to a second, with those of that second kept by a mask.
+std::vector<Key> KeysKept(const std::vector<Key>& keys, int second, unsigned mask) {
+    std::vector<Key> kept;
+    unsigned bit = 0;
+    for (const Key& k : keys) {
+        if (k.second > second) break;
+        if (k.second == second && ((mask >> bit++) & 1U) == 0) continue;
+        kept.push_back(k);
+    }
+    return kept;
+}
+
+// Whether the killed world's runs are the reference's, but for reserved runs whose loss is
+// named; an empty answer is a pass. After such a loss the levels differ, and a later
+// reservation may run that the reference refused: the killed world may then make reserved runs
+// the reference did not, never a front-panel one.
+std::string CompareRuns(const Observed& ref, const Observed& killed, int restart,
+                        const std::vector<int>& idleAfterRestart, bool& lost) {
+    // A reservation fires once in its minute, unless the operator reserved the minute anew.
+    for (const auto& [fire, count] : killed.fires) {
+        const auto was = ref.fires.find(fire);
+        if (count > std::max(1, was == ref.fires.end() ? 0 : was->second)) {
+            return "a reservation fired twice in one minute";
+        }
+    }
+    lost = false;
+    std::size_t k = 0;
+    for (std::size_t r = 0; r < ref.runs.size(); ++r) {
+        while (lost && k < killed.runs.size() && !(killed.runs[k] == ref.runs[r]) &&
+               Reserved(killed.runs[k].origin)) {
+            ++k;  // a reservation the lost run's levels let run
+        }
+        if (k < killed.runs.size() && killed.runs[k] == ref.runs[r]) {
+            ++k;
+            continue;
+        }
+        const int minute = ref.runMinutes[r];
+        if (!Reserved(ref.runs[r].origin) || minute < 0) return "a front-panel run is missing";
+        const bool passedWhileDead = (minute + 1) * 60 <= restart;
+        const bool begunBeforeRestart = MinuteOf(restart) == minute && restart % 60 != 0;
+        const bool idleInMinute = std::find(idleAfterRestart.begin(), idleAfterRestart.end(),
+                                            minute) != idleAfterRestart.end();
+        if (!passedWhileDead && !begunBeforeRestart && idleInMinute) {
+            return "a reservation that had time to fire is missing";
+        }
+        lost = true;  // a named loss
+    }
+    while (lost && k < killed.runs.size() && Reserved(killed.runs[k].origin)) ++k;
+    if (k != killed.runs.size()) return "a run that the machine would not have made";
+    if (!lost && !(killed.levels == ref.levels)) return "the levels end elsewhere";
+    return "";
+}
+
+// Start files: none, a machine that waits, or one whose run is under way.
+Scenario Generate(std::mt19937& random) {
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    Scenario s;
+    const int minute = 8 * 60 + pick(12 * 60);
+    const bool nearReservation = pick(3) != 0;
+    s.start = nearReservation ? minute * 60 - 1 - pick(8) : minute * 60 + pick(60);
+    const int reserved = minute;  // a reservation's minute, when the files hold one
+    ButtonDetectionData b;
+    b.temperature = pick(2);
+    b.concentration = 100 * (1 + pick(3));
+    if (pick(2) == 0) {
+        b.cleanHour = reserved / 60;
+        b.cleanMinute = reserved % 60;
+    }
+    if (pick(2) == 0) {
+        b.extractHour = reserved / 60;
+        b.extractMinute = reserved % 60 + pick(2);
+        if (b.extractMinute == 60) b.extractMinute = 59;
+        b.reservedTemperature = pick(2);
+        b.reservedConcentration = 100 * (1 + pick(3));
+    }
+    const int32_t waters[] = {0, 100, 300, 499, 500, 800, 1000};
+    const IngredientSensingData i{waters[pick(7)], pick(3) == 0 ? pick(12) : 100, pick(3)};
+    switch (pick(4)) {
+        case 0: break;  // no files at all
+        default: s.files = {FormatButtonFile(b), FormatIngredientFile(i), "0 0 0 0 0 0 0"}; break;
+    }
+    // Mid-run: the files a machine leaves some ticks into a run it was asked for.
+    if (s.files.button && pick(3) == 0) {
+        World w;
+        w.disk.files = s.files;
+        Observed ignored;
+        Tick(w, s.start - 40, ignored);
+        Press({s.start - 39, pick(2) == 0 ? 'E' : 'C'}, w.m);
+        const int ticks = 1 + pick(20);
+        for (int tick = 0; tick < ticks; ++tick) Tick(w, s.start - 39 + tick, ignored);
+        s.files = w.disk.files;
+    }
+    const int keyCount = pick(6);
+    for (int n = 0; n < keyCount; ++n) {
+        Key k{s.start + pick(n == 0 ? 12 : 30), 'E'};
+        const char keys[] = "EEECCVTDSSR";
+        k.key = keys[pick(11)];
+        if (k.key == 'S') {
+            k.choice = 1 + pick(3);
+            const int32_t amounts[] = {0, 10, 100, 500, 1000, 1001, -5};
+            k.amount = k.choice == 3 ? pick(2) : amounts[pick(7)];
+        } else if (k.key == 'R') {
+            k.choice = 1 + pick(2);
+            const int options[] = {MinuteOf(k.second), MinuteOf(k.second) + 1, -1};
+            k.amount = options[pick(3)];
+            k.size = 1 + pick(3);
+            k.hot = 1 + pick(2);
+        }
+        s.keys.push_back(k);
+    }
+    std::sort(s.keys.begin(), s.keys.end(),
+              [](const Key& a, const Key& c) { return a.second < c.second; });
+    return s;
+}
+
+struct Figures {
+    unsigned scenarios = 0;
+    unsigned killPoints = 0;
+    unsigned restarts = 0;
+    unsigned namedLosses = 0;
+};
+
+// Every kill point of one scenario, each restarted three ways; the first breach, or "".
+std::string CheckScenario(const Scenario& s, Figures& figures) {
+    World start;
+    start.disk.files = s.files;
+    Observed base;
+    std::vector<Snapshot> snapshots;
+    RunWorld(start, s.start, s.keys, base, &snapshots);
+    if (!base.breach.empty()) return "without a kill: " + base.breach;
+    std::map<int, std::size_t> baseAt;
+    for (std::size_t i = 0; i < snapshots.size(); ++i) baseAt[snapshots[i].second] = i;
+    const int lastKey = s.keys.empty() ? 0 : s.keys.back().second;
+
+    // The uninterrupted machine from a tick on, with the keys up to that tick's second only, and
+    // only some of that second's.
+    std::map<std::pair<std::size_t, unsigned>, Observed> references;
+    auto reference = [&](std::size_t index, unsigned kept, unsigned all) -> const Observed& {
+        if (kept == all && snapshots[index].second >= lastKey) return base;
+        auto found = references.find({index, kept});
+        if (found != references.end()) return found->second;
+        const Snapshot& snap = snapshots[index];
+        World w = snap.world;
+        Observed ref = snap.observed;
+        RunWorld(w, snap.second, KeysKept(s.keys, snap.second, kept), ref);
+        return references.emplace(std::make_pair(index, kept), ref).first->second;
+    };
+
+    for (std::size_t index = 0; index < snapshots.size(); ++index) {
+        const Snapshot& snap = snapshots[index];
+        World pressed = snap.world;
+        unsigned keysOfSecond = 0;
+        for (const Key& k : s.keys) {
+            if (k.second != snap.second) continue;
+            Press(k, pressed.m);
+            ++keysOfSecond;
+        }
+        const unsigned all = (1U << keysOfSecond) - 1;
+        World counted = pressed;
+        Observed ignored;
+        const int renames = Tick(counted, snap.second, ignored);
+        for (int done = 0; done <= renames; ++done) {
+            ++figures.killPoints;
+            World dying = pressed;
+            Observed killed = snap.observed;
+            Tick(dying, snap.second, killed, done);
+            const int restarts[] = {snap.second + 1, snap.second + 1 + (59 - snap.second % 60) / 2,
+                                    (MinuteOf(snap.second) + 1) * 60 + 5};
+            for (const int restart : restarts) {
+                ++figures.restarts;
+                World again;
+                again.disk = dying.disk;
+                Observed after = killed;
+                const std::size_t idleBefore = after.idleMinutes.size();
+                RunWorld(again, restart, {}, after, nullptr, &baseAt, &snapshots, &base, lastKey);
+                const std::vector<int> idleAfter(
+                    after.idleMinutes.begin() + static_cast<long>(idleBefore),
+                    after.idleMinutes.end());
+                const std::string where =
+                    "killed at second " + std::to_string(snap.second - s.start) + " after " +
+                    std::to_string(done) + " of " + std::to_string(renames) +
+                    " renames, restarted " + std::to_string(restart - snap.second) + " s later: ";
+                if (!after.breach.empty()) return where + after.breach;
+                // The keys of the dying second may each be lost, unless all its files moved.
+                std::string verdict = "no reference";
+                bool lost = false;
+                for (unsigned mask = done == renames ? all : 0; mask <= all && !verdict.empty();
+                     ++mask) {
+                    verdict =
+                        CompareRuns(reference(index, mask, all), after, restart, idleAfter, lost);
+                }
+                if (!verdict.empty()) return where + verdict;
+                if (lost) ++figures.namedLosses;
+            }
+        }
+    }
+    ++figures.scenarios;
+    return "";
+}
+
+class CrashProperty : public ::testing::TestWithParam<int> {};
+
+TEST_P(CrashProperty, EveryKillPointRestartsIntoTheRunsOfTheUninterruptedMachine) {
+    const unsigned seed = EnvNumber("COFFEE_CRASH_SEED", std::random_device{}()) + GetParam();
+    const unsigned scenarios = EnvNumber("COFFEE_CRASH_SCENARIOS", 250);
+    std::mt19937 random(seed);
+    Figures figures;
+    for (unsigned n = 0; n < scenarios; ++n) {
+        const Scenario s = Generate(random);
+        const std::string breach = CheckScenario(s, figures);
+        if (!breach.empty()) {
+            ADD_FAILURE() << "seed " << seed << ", scenario " << n << ": " << breach << "\n"
+                          << Describe(s);
+            break;
+        }
+    }
+    std::printf(
+        "crash property: seed %u, %u scenarios, %u kill points, %u restarts, %u with a "
+        "named loss\n",
+        seed, figures.scenarios, figures.killPoints, figures.restarts, figures.namedLosses);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, CrashProperty, ::testing::Range(0, 8));
+
+}  // namespace
