@@ -15,6 +15,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 SOAK_KILLS ?= 2000
 SOAK_TRIPLES ?= 200000
+SOAK_SCENARIOS ?= 1000000
 SOURCES := $(sort $(wildcard src/*.cpp src/*/*.cpp))
 FORMATTED := $(sort $(shell find src tests -name '*.cpp' -o -name '*.h'))
 
@@ -78,14 +79,15 @@ fuzz:
 	cmake --build --preset fuzz
 	tests/fuzz/run_fuzz.sh build/fuzz $(FUZZ_SECONDS)
 
-# The crash test with SOAK_KILLS kills across its run kinds and the start-up property test over
-# SOAK_TRIPLES sets of files, from the test build; prints the figures, fails on any miss.
+# The crash test with SOAK_KILLS kills across its run kinds, the start-up property test over
+# SOAK_TRIPLES sets of files and the crash property over SOAK_SCENARIOS generated scenarios, from
+# the test build; prints the figures, fails on any miss.
 # SOAK_SEED replays a seed that a soak printed. Not part of CI: it takes several minutes.
 soak:
 	@scripts/ensure-packages $(TEST_PACKAGES)
 	cmake --preset test
 	cmake --build --preset test
-	tests/soak/run_soak.sh build/test $(SOAK_KILLS) $(SOAK_TRIPLES)
+	tests/soak/run_soak.sh build/test $(SOAK_KILLS) $(SOAK_TRIPLES) $(SOAK_SCENARIOS)
 
 bench: build
 	@scripts/ensure-packages $(BENCH_PACKAGES)

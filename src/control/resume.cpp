@@ -66,6 +66,17 @@ int32_t ReservedCode(const ButtonDetectionData& button) {
     return ExtractionCode(button.reservedTemperature, button.reservedConcentration);
 }
 
+// The execution code that a saved request asks for, without any ingredient test.
+int32_t LoadedRequestCode(const ButtonDetectionData& button) {
+    switch (button.mode) {
+        case kModeExtract: return ExtractionCode(button.temperature, button.concentration);
+        case kModeClean:
+        case kModeReservedClean: return kCodeCleaning;
+        case kModeReservedExtract: return ReservedCode(button);
+        default: return kCodeNone;
+    }
+}
+
 void ResumeCleaning(ButtonDetectionData& button, const IngredientSensingData& ingredients,
                     BackUpData& backup, ExecutionCommand& command, Reservations& reservations) {
     ClearExtractionFlags(backup);
@@ -131,16 +142,6 @@ void StartAcceptedRequest(ButtonDetectionData& button, const IngredientSensingDa
 }
 
 }  // namespace
-
-int32_t LoadedRequestCode(const ButtonDetectionData& button) {
-    switch (button.mode) {
-        case kModeExtract: return ExtractionCode(button.temperature, button.concentration);
-        case kModeClean:
-        case kModeReservedClean: return kCodeCleaning;
-        case kModeReservedExtract: return ReservedCode(button);
-        default: return kCodeNone;
-    }
-}
 
 void StartUpDecision(bool backupLoaded, const std::tm& tickTime, ButtonDetectionData& button,
                      const IngredientSensingData& ingredients, BackUpData& backup,

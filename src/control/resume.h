@@ -16,6 +16,3 @@
 void StartUpDecision(bool backupLoaded, const std::tm& tickTime, ButtonDetectionData& button,
                      const IngredientSensingData& ingredients, BackUpData& backup,
                      ExecutionCommand& command, Reservations& reservations);
-
-// The execution code that a saved request asks for, without any ingredient test.
-int32_t LoadedRequestCode(const ButtonDetectionData& button);

@@ -16,6 +16,35 @@ std::string TickFrame(const std::tm& tickTime, const ControllerRecords& r, int32
     return frame;
 }
 
+namespace {
+
+// Start-up recovery on the first tick, over the bytes the load read; the command selection on
+// every later tick.
+void ModeHandler(ControllerRecords& r, const TickInput& in) {
+    if (r.firstTick == 1) {
+        StartUpDecision(in.load.backup.has_value(), in.tickTime, r.button, r.ingredients, r.backup,
+                        r.command, r.reservations);
+    } else {
+        SelectCommand(r.button, r.ingredients, r.backup, in.tickTime, r.command, r.reservations);
+    }
+}
+
+// The command stage: a refused request is dropped, the run takes its step (DataUpdatingUnit),
+// and the warning, drawn and rung by the plan, lives for this tick only.
+void Commander(ControllerRecords& r, TickOutcome& out) {
+    out.plan.warning = WarningStands(r.command.warningCode) ? r.command.warningCode : 0;
+    DropRefusedRequest(r.button, r.command);
+    ExtractController();
+    CleanController();
+    out.ran.code = r.command.executionCode;
+    out.ran.origin = r.reservations.origin;
+    out.ran.step =
+        AdvanceRun(r.button, r.command, r.ingredients, r.backup, r.heatTicks, r.reservations);
+    r.command.warningCode = kWarningNone;
+}
+
+}  // namespace
+
 // The stages of the design, in their order, over the records alone. The warning wipe and
 // MonitorController become the panels of the plan, drawn by RunTick; SpeakerController's
 // clearing of the warning happens here and its bells in RunTick; the writes of
@@ -43,27 +72,9 @@ TickOutcome ControllerTick(ControllerRecords r, const TickInput& in) {
     // counts on them: a supply or a D made since the last tick, or the zeros of a missing file.
     plan.writes.push_back({kIngredientFile, FormatIngredientFile(r.ingredients)});
 
-    // ModeHandler: start-up recovery on the first tick, the command selection on the others.
-    if (first) {
-        StartUpDecision(in.load.backup.has_value(), in.tickTime, r.button, r.ingredients, r.backup,
-                        r.command, r.reservations);
-    } else {
-        SelectCommand(r.button, r.ingredients, r.backup, in.tickTime, r.command, r.reservations);
-    }
-
-    // Commander: a refused request is dropped, the run takes its step, the panels show the
-    // state after it, and the warning lives for this tick only.
-    const int32_t warning = WarningStands(r.command.warningCode) ? r.command.warningCode : 0;
-    DropRefusedRequest(r.button, r.command);
-    ExtractController();
-    CleanController();
-    out.ran.code = r.command.executionCode;
-    out.ran.origin = r.reservations.origin;
-    const RunStep step =
-        AdvanceRun(r.button, r.command, r.ingredients, r.backup, r.heatTicks, r.reservations);
-    out.ran.step = step;
-    plan.warning = warning;
-    r.command.warningCode = kWarningNone;
+    ModeHandler(r, in);
+    Commander(r, out);
+    const RunStep step = out.ran.step;
 
     // The order of the saves. A process can end between any two renames, and whatever the
     // instant, the files must name the run under way, or the run just accepted, with every

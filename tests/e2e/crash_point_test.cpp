@@ -23,25 +23,62 @@ struct RunKind {
     const char* name;
     const char* buttonFile;
     const char* ingredientFile;
-    const char* startKey;     // "" for a reservation, which fires by itself at 10:00
+    // The keys that set the run going once row 31 shows `startsAfter` (or, with no text there,
+    // as soon as the machine waits); "" for a reservation, which fires by itself at 10:00.
+    const char* startsAfter;
+    const char* startKeys;
     const char* levelsAfter;  // the ingredient file once the run has ended
     const char* sizeAfterV;   // row 18 once V has been taken after the run
-    int renames;              // renames of the whole run, up to the button file's mode 0 after it
-    // A kill at a rename before this one leaves the run unrecorded, and the start-up decision
-    // drops the request (only a hot run is restarted from its request alone, since only it saves
-    // nothing in its first ticks): the levels stay as they were.
-    int firstRecorded;
+    int renames;              // renames of the whole run, its first step's to its last step's
+    // The ingredient file that a kill at each of the first renames leaves, before the rename
+    // that gives the button file the run's mode: the files name no run and no request then,
+    // and the restart in the reservation's minute does not fire the reservation again, so
+    // nothing runs. A supply or a D taken before the run reaches the file first, at rename 1.
+    // A kill at any later rename finds the run named in the button file, accepted or under
+    // way, and the restart carries it on to exactly its total.
+    std::vector<const char*> levelsUnnamed;
 };
 
-// Both starts begin with every file holding its record's bytes, so the first tick renames
+// Every start begins with every file holding its record's bytes, so the first tick renames
 // nothing and the run's renames are counted from 1. A reservation's minute is still on the
-// clock when the process starts again.
+// clock when the process starts again, past the minute's first second.
+//
+// Renames of a run: its first step renames the button file (the run's mode), then the
+// progress file (the run recorded) and the ingredient file (the first draw), after the
+// ingredient file of a supply or a D made before the tick; a hot run saves no progress while
+// it heats, so its first step renames the button file alone and its heating steps nothing.
+// Each later step renames the files whose bytes it changes; the last step the ingredient
+// file, the button file (mode 0) and the progress file.
+// clang-format off
 const RunKind kKinds[] = {
-    {"hot", "0 0 200 -1 -1 -1 -1 -1 -1", "1000 100 0", "E", "800 90 2", "300ml", 19, 2},
-    {"cold", "0 1 100 -1 -1 -1 -1 -1 -1", "500 15 0", "E", "400 5 2", "200ml", 19, 3},
-    {"cleaning", "0 0 200 -1 -1 -1 -1 -1 -1", "800 0 0", "C", "300 0 0", "300ml", 14, 3},
-    {"reserved", "0 0 200 -1 -1 10 0 1 100", "500 15 0", "", "400 5 2", "300ml", 19, 1},
+    // First step 1 (the mode; heating saves no progress), eight heating steps 0, the tenth 2
+    // (heated, and the first grind), 3 grinds 1 each, the last grind with the first pour 2,
+    // 8 pours 1 each, the last pour 3.
+    {"hot", "0 0 200 -1 -1 -1 -1 -1 -1", "1000 100 0", "", "E", "800 90 2", "300ml", 19,
+     {"1000 100 0"}},
+    // First step 3, 3 grinds 1 each, the last grind with the first pour 2, 8 pours 1, last 3.
+    {"cold", "0 1 100 -1 -1 -1 -1 -1 -1", "500 15 0", "", "E", "400 5 2", "200ml", 19,
+     {"500 15 0"}},
+    // First step 3, 8 steps 1 each, the last 3.
+    {"cleaning", "0 0 200 -1 -1 -1 -1 -1 -1", "800 0 0", "", "C", "300 0 0", "300ml", 14,
+     {"800 0 0"}},
+    // The cold 100 ml reservation at 10:00, with the cold run's renames.
+    {"reserved", "0 0 200 -1 -1 10 0 1 100", "500 15 0", "", "", "400 5 2", "300ml", 19,
+     {"500 15 0"}},
+    // The reservation is refused for the spent basket at 10:00 and tried again at every tick
+    // of its minute; D empties the basket and E leaves a hot 300 ml request pending, and the
+    // next tick's reservation fires over that request: the D's level first, then the cold
+    // run's 19. The pending request is gone with the reservation's mode: no run follows.
+    {"reservedOverRequest", "0 0 300 -1 -1 10 0 1 100", "1000 100 2",
+     "남은 커피가루를 제거하세요", "DE", "900 90 2", "100ml", 20,
+     {"1000 100 2", "1000 100 0"}},
+    // 500 ml of water typed into the supply dialog and E right after it, before the next
+    // tick: the supplied level first, then a cold 100 ml through ground coffee already in the
+    // basket: first step 3, 8 pours 1 each, the last pour 3.
+    {"supplyWithE", "0 1 100 -1 -1 -1 -1 -1 -1", "0 0 1", "", "S1500\nE", "400 0 2", "200ml", 15,
+     {"0 0 1", "500 0 1"}},
 };
+// clang-format on
 
 constexpr const char* kFirstStart = "@2026-12-18 09:59:57 x40";
 constexpr const char* kRestart = "@2026-12-18 10:00:20 x40";
@@ -61,10 +98,14 @@ bench::Options OptionsFor(const RunKind& kind, const std::string& log) {
     return options;
 }
 
-// Starts the run of this kind: the key, or the reservation's minute.
+// Starts the run of this kind: the keys, or the reservation's minute.
 void StartRun(TerminalBench& b, const RunKind& kind) {
-    ASSERT_TRUE(b.WaitForRow(17, "            현재 상태 대기중"));
-    b.Send(kind.startKey);
+    if (kind.startsAfter[0] != '\0') {
+        ASSERT_TRUE(b.WaitForRowContaining(31, kind.startsAfter));
+    } else {
+        ASSERT_TRUE(b.WaitForRow(17, "            현재 상태 대기중"));
+    }
+    b.Send(kind.startKeys);
 }
 
 struct CrashPoint {
@@ -104,8 +145,9 @@ TEST_P(CrashPointTest, TheRunEndsWithExactlyItsTotalAndTheMachineTakesKeys) {
     ASSERT_TRUE(b.WaitFor([&] { return Waiting(b); }, 20));
     ASSERT_TRUE(b.WaitForTicks(3));
     ASSERT_TRUE(Waiting(b));
+    const auto unnamed = static_cast<std::size_t>(c.rename - 1);
     const char* expected =
-        c.rename < c.kind.firstRecorded ? c.kind.ingredientFile : c.kind.levelsAfter;
+        unnamed < c.kind.levelsUnnamed.size() ? c.kind.levelsUnnamed[unnamed] : c.kind.levelsAfter;
     EXPECT_EQ(b.ReadFile(kIngredientFile), expected) << "files at the kill: " << killedAt;
 
     b.Send("V");
@@ -135,6 +177,18 @@ TEST_P(CrashPointCount, AnUninterruptedRunMakesAsManyRenamesAsItHasCases) {
     EXPECT_EQ(b.ReadFile(kIngredientFile), kind.levelsAfter);
     const std::vector<std::string> ops = bench::FileOps(LogPath());
     EXPECT_EQ(bench::CountOps(ops, "rename "), kind.renames) << testing::PrintToString(ops);
+    // The last of the renames at which a kill leaves no run named is the one that gives the
+    // button file the run's mode; those before it move only the ingredient file.
+    std::vector<std::string> renames;
+    for (const std::string& op : ops) {
+        if (op.rfind("rename ", 0) == 0) renames.push_back(op);
+    }
+    const std::size_t named = kind.levelsUnnamed.size();
+    ASSERT_GE(renames.size(), named) << testing::PrintToString(ops);
+    for (std::size_t i = 0; i + 1 < named; ++i) {
+        EXPECT_EQ(renames[i], std::string("rename ") + kIngredientFile) << i + 1;
+    }
+    EXPECT_EQ(renames[named - 1], std::string("rename ") + kButtonFile) << named;
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, CrashPointCount, ::testing::ValuesIn(kKinds),

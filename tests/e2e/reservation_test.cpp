@@ -1,5 +1,6 @@
 // A reservation comes due at the tick whose tick time falls in its minute, runs once in that
-// minute, and a refused one warns again at every tick of it.
+// minute, and a refused one warns again at every tick of it; a process started inside the
+// minute, after its first second, leaves the reservation alone until the minute is over.
 #include <string>
 
 #include "bench_test.h"
@@ -52,12 +53,15 @@ TEST_F(ReservationTest, ACleaningAtTenFiresAtTheTickOfTenOClockAndOnceInThatMinu
 
 TEST_F(ReservationTest, ARefusedReservationWarnsAtEveryTickOfItsMinute) {
     bench::Options options;
-    options.fakeStart = "2026-12-18 10:00:40";
+    // The process starts on the minute's first second: the minute begins with it, so the
+    // reservation is armed for it.
+    options.fakeStart = "2026-12-18 10:00:00";
     options.files = {{kButtonFile, "0 0 200 10 0 -1 -1 -1 -1"}, {kIngredientFile, "499 100 0"}};
     auto& b = Launch(options);
     FrameLog log(b);
     const long after = log.WaitForFrame(0, [](const Frame& f) { return f.Time() >= "10:01:02"; });
     ASSERT_GE(after, 2);
+    ASSERT_EQ(log[0].Time(), "10:00:00") << "the first tick fell after the minute's first second";
     int warned = 0;
     for (std::size_t i = 0; i <= static_cast<std::size_t>(after); ++i) {
         const Frame& f = log[i];
@@ -68,8 +72,31 @@ TEST_F(ReservationTest, ARefusedReservationWarnsAtEveryTickOfItsMinute) {
         EXPECT_TRUE(Shows(f, "대기중"));
         warned += due ? 1 : 0;
     }
-    EXPECT_GE(warned, 10);
+    EXPECT_GE(warned, 30);
     EXPECT_EQ(static_cast<int>(b.Bells().size()), warned);
+    EXPECT_EQ(b.ReadFile(kIngredientFile), "499 100 0");
+}
+
+// No file says whether a reservation has run in its minute: a process started later in that
+// minute takes it as done, so that a restart cannot run it twice, until the minute is over.
+TEST_F(ReservationTest, AProcessStartedInsideTheReservationsMinuteDoesNotRunItThen) {
+    bench::Options options;
+    options.fakeStart = "2026-12-18 10:00:40";
+    options.files = {{kButtonFile, "0 0 200 10 0 -1 -1 -1 -1"}, {kIngredientFile, "1000 100 0"}};
+    auto& b = Launch(options);
+    FrameLog log(b);
+    const long after = log.WaitForFrame(0, [](const Frame& f) { return f.Time() >= "10:01:02"; });
+    ASSERT_GE(after, 2);
+    for (std::size_t i = 0; i <= static_cast<std::size_t>(after); ++i) {
+        const Frame& f = log[i];
+        SCOPED_TRACE(f.Time());
+        EXPECT_TRUE(Shows(f, "대기중"));
+        EXPECT_EQ(f.Value(20), "1000/1000ml");
+        EXPECT_EQ(f.rows[31], "");
+    }
+    EXPECT_EQ(b.ReadFile(kIngredientFile), "1000 100 0");
+    EXPECT_EQ(b.ReadFile(kButtonFile), "0 0 200 10 0 -1 -1 -1 -1");
+    EXPECT_TRUE(b.Bells().empty());
 }
 
 }  // namespace

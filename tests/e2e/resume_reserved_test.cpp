@@ -24,13 +24,14 @@ struct LeftFiles {
 
 void PrintTo(const LeftFiles& files, std::ostream* out) { *out << files.name; }
 
-// The files a process leaves when it ends right after the first saved step of the reserved
-// run: the button file still holds the front-panel request of that tick.
+// The files a process leaves when it ends right after the first step of the reserved run:
+// the reservation took the button file's mode from the front-panel request it fired over, so
+// the mode names the reserved run (3 the extraction, 4 the cleaning) beside its progress.
 const LeftFiles kLeftFiles[] = {
-    {"reservedCold100OverHot300", "1 0 300 -1 -1 10 0 1 100", "1000 98 0", "1 0 1 0 0 1000 100", 13,
+    {"reservedCold100OverHot300", "3 0 300 -1 -1 10 0 1 100", "1000 98 0", "1 0 1 0 0 1000 100", 13,
      "900 90 2"},
     // 500 ml would be enough for a second cleaning, were the reservation to fire again.
-    {"reservedCleaningOverC", "2 0 200 10 0 -1 -1 -1 -1", "950 0 0", "0 0 0 0 1 1000 0", 9,
+    {"reservedCleaningOverC", "4 0 200 10 0 -1 -1 -1 -1", "950 0 0", "0 0 0 0 1 1000 0", 9,
      "500 0 0"},
 };
 

@@ -31,14 +31,17 @@ TEST_F(RunTest, HotTwoHundredWalksThroughItsPhasesInTwentyThreeTicks) {
 
     const long first = log.WaitForFrame(0, [](const Frame& f) { return Shows(f, "가열중"); });
     ASSERT_GE(first, 1);
-    // Heating ticks write nothing: the files still hold what the tick before the run saved.
+    // Heating saves no progress: the button file names the run accepted, the progress file
+    // still holds what the tick before the run saved, and a restart heats it again.
     const std::string ingredientsWhileHeating = b.ReadFile(kIngredientFile);
     const std::string progressWhileHeating = b.ReadFile(kBackUpFile);
-    // Read well before the tenth tick, which saves again.
+    const std::string buttonsWhileHeating = b.ReadFile(kButtonFile);
+    // Read well before the tenth tick, which saves the progress again.
     const bool stillHeating = log.Size() <= static_cast<std::size_t>(first) + 6;
     if (stillHeating) {
         EXPECT_EQ(ingredientsWhileHeating, "1000 100 0");
         EXPECT_EQ(progressWhileHeating, "0 0 0 0 0 0 0");
+        EXPECT_EQ(buttonsWhileHeating, "1 0 200 -1 -1 -1 -1 -1 -1");
     }
     const long end = log.WaitForFrame(static_cast<std::size_t>(first),
                                       [](const Frame& f) { return Shows(f, "대기중"); });

@@ -125,22 +125,30 @@ TEST_F(StateWrites, ACleaningReplacesOnlyTheFilesItChangesAndSyncsTheDirectoryOn
 
     const std::vector<std::string> ops = RenamesAndSyncs(bench::FileOps(LogPath()));
     // The button file changes twice: mode 2 at the tick that starts the cleaning, mode 0 at the
-    // tick after the one that ends it. The progress file changes as the run starts and ends;
-    // the water level at each of the ten steps.
+    // tick that ends it, which saves the run's end in one go. The progress file changes as the
+    // run starts and ends; the water level at each of the ten steps.
     EXPECT_EQ(CountOps(ops, std::string("rename ") + kButtonFile), 2)
         << testing::PrintToString(ops);
     EXPECT_EQ(CountOps(ops, std::string("rename ") + kBackUpFile), 2)
         << testing::PrintToString(ops);
     EXPECT_EQ(CountOps(ops, std::string("rename ") + kIngredientFile), 10)
         << testing::PrintToString(ops);
-    // Eleven ticks renamed something, and each was followed by one directory sync: the first
-    // tick's three renames share theirs.
-    EXPECT_EQ(CountOps(ops, "fsync dir"), 11) << testing::PrintToString(ops);
-    ASSERT_GE(ops.size(), 4u);
-    EXPECT_EQ(CountOps({ops.begin(), ops.begin() + 3}, "rename "), 3)
+    // Ten ticks renamed something, one for each step of the cleaning, and each was followed by
+    // one directory sync: the first step's three renames share theirs, and so do the last's.
+    EXPECT_EQ(CountOps(ops, "fsync dir"), 10) << testing::PrintToString(ops);
+    // The first step names the run in the button file before the progress file records it,
+    // and moves the level last; the last step moves the level first, then clears the mode
+    // while the progress file still records the run, then the progress file.
+    const std::string rename = "rename ";
+    const std::vector<std::string> firstStep = {rename + kButtonFile, rename + kBackUpFile,
+                                                rename + kIngredientFile, "fsync dir"};
+    const std::vector<std::string> lastStep = {rename + kIngredientFile, rename + kButtonFile,
+                                               rename + kBackUpFile, "fsync dir"};
+    ASSERT_GE(ops.size(), 8u) << testing::PrintToString(ops);
+    EXPECT_EQ(std::vector<std::string>(ops.begin(), ops.begin() + 4), firstStep)
         << testing::PrintToString(ops);
-    EXPECT_EQ(ops[3], "fsync dir");
-    EXPECT_EQ(ops.back(), "fsync dir");
+    EXPECT_EQ(std::vector<std::string>(ops.end() - 4, ops.end()), lastStep)
+        << testing::PrintToString(ops);
     for (std::size_t i = 1; i < ops.size(); ++i) {
         EXPECT_FALSE(ops[i] == "fsync dir" && ops[i - 1] == "fsync dir")
             << "a directory sync with no rename before it, at " << i;

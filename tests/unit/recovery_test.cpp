@@ -10,6 +10,7 @@
 #include <string>
 
 #include "control/resume.h"
+#include "display/status.h"
 #include "state/state_files.h"
 
 #include "model_machine.h"
@@ -350,6 +351,24 @@ TEST(Recovery, HotRunStoppedDuringHeatingSavesNothingUntilItsTenthTick) {
     EXPECT_EQ(t.renames.back(), (std::vector<std::string>{kBackUpFile, kIngredientFile}));
     EXPECT_EQ(t.m.backup.heating, kHeated);
     EXPECT_EQ(t.m.ingredients.beans, 98);  // grinding began on the tenth tick
+}
+
+// A progress file that records no run holds no extraction flags after the load: a stale
+// heating would let the next hot run skip its heating, a stale grinding would show the state
+// word of grinding through a whole extraction.
+TEST(Recovery, TheFlagsOfAProgressFileWithNoRunAreClearedAtTheLoad) {
+    Restart hot({"1 0 200 -1 -1 -1 -1 -1 -1", "1000 100 0", "0 2 0 0 0 0 0"});
+    EXPECT_EQ(hot.t.m.backup.heating, kHeating) << "the hot run heats from its first tick";
+    EXPECT_EQ(hot.TicksUntilWaiting(100), 23);
+
+    Restart cold({"1 1 100 -1 -1 -1 -1 -1 -1", "1000 100 1", "0 0 1 0 0 0 0"});
+    for (int tick = 0; tick < 10 && !cold.t.Waiting(); ++tick) {
+        EXPECT_STRNE(StateWord(cold.t.m.backup), "분쇄중") << "tick " << tick + 1;
+        cold.t.Tick(cold.time);
+        cold.time = RecordTicks::Later(cold.time, 1);
+    }
+    EXPECT_TRUE(cold.t.Waiting());
+    EXPECT_EQ(cold.t.m.ingredients, (IngredientSensingData{900, 100, 2}));
 }
 
 TEST(Recovery, AReservationFiresFromTheSecondTickOnlyWhenItsMinuteBeganWithTheProcess) {

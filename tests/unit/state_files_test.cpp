@@ -15,6 +15,8 @@
 #include "state/file_replace.h"
 #include "state/state_files.h"
 
+#include "scratch_cwd.h"
+
 namespace {
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
@@ -134,28 +136,8 @@ TEST(FileBytes, WhatIsWrittenReadsBackAsTheSameRecord) {
 }
 
 // The controllers, the save and the load against real files in a directory of their own.
-class StateFilesOnDisk : public ::testing::Test {
+class StateFilesOnDisk : public InScratchDirectory {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/coffee-unit-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(dir_);
-    }
-    static std::string Read(const char* name) {
-        std::ifstream in(name, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    static void Write(const char* name, const std::string& text) {
-        std::ofstream(name, std::ios::binary | std::ios::trunc) << text;
-    }
     static bool Exists(const char* name) {
         return std::filesystem::exists(std::filesystem::symlink_status(name));
     }
@@ -166,7 +148,6 @@ protected:
         ASSERT_EQ(mkdir((temporary + "/keep").c_str(), 0700), 0);
     }
 
-    std::filesystem::path dir_, previous_;
     // One ledger through a whole test, as one process keeps it through its life.
     FileLedger ledger_;
 };
