@@ -46,9 +46,10 @@ void EndRecordedRun(ButtonDetectionData& button, Reservations& reservations) {
 // brews. A hot run recorded before its heating ended counts none.
 int StepsTaken(int32_t code, const IngredientSensingData& levels, const BackUpData& backup) {
     const int64_t water = int64_t{backup.startWater} - levels.water;
-    if (code == kCodeCleaning)
+    if (code == kCodeCleaning) {
         return static_cast<int>(std::clamp<int64_t>(water, 0, kCleaningTotal) /
                                 kCleaningDrawPerStep);
+    }
     if (!IsExtractionCode(code)) return 0;
     if (IsHotCode(code) && backup.heating != kHeated) return 0;
     const int64_t ground =
@@ -95,20 +96,19 @@ void ResumeCleaning(ButtonDetectionData& button, const IngredientSensingData& in
 
 void ResumeExtraction(ButtonDetectionData& button, const IngredientSensingData& ingredients,
                       BackUpData& backup, ExecutionCommand& command, Reservations& reservations) {
-    // Spent grounds: the last step reached the ingredient file. A basket no step can use ends
-    // the run as well.
-    const bool over = ingredients.powder != kBasketEmpty && ingredients.powder != kBasketReady;
-    const int32_t code = LoadedRequestCode(button);
-    if (!IsExtractionCode(code)) {
-        // No instant leaves an extraction without a mode that names its settings (a hand
-        // edit, or a button file deleted during the run): it cannot go on.
-        ClearExtractionFlags(backup);
-        button.mode = kModeNone;
-        return;
-    }
-    if (over) {
+    // Spent grounds: the last step reached the ingredient file, whatever the mode says by then.
+    // A basket no step can use ends the run as well.
+    if (ingredients.powder != kBasketEmpty && ingredients.powder != kBasketReady) {
         ClearExtractionFlags(backup);
         EndRecordedRun(button, reservations);
+        return;
+    }
+    const int32_t code = LoadedRequestCode(button);
+    if (!IsExtractionCode(code)) {
+        // No instant leaves an extraction under way without a mode that names its settings (a
+        // hand edit, or a button file deleted during the run): it cannot go on.
+        ClearExtractionFlags(backup);
+        button.mode = kModeNone;
         return;
     }
     StartNoLowerThan(backup.startWater, ingredients.water);

@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-
 namespace {
 
 // printf-style append: the panel's field widths count bytes, exactly as printf counts them.

@@ -6,6 +6,9 @@
 // passed while no program ran, had begun before the restart, or went by while the restarted
 // machine made up for the lost time.
 //
+// The seconds in which a waiting machine with no key to come and no reservation due can do
+// nothing are passed over as one (see NextTick): a death in any of them leaves the same files.
+//
 // Scenarios are generated: start files from none to mid-run, a clock a few seconds before a
 // reserved minute or anywhere, and keys (E C V T D, S with amounts in and out of range, R for
 // this minute, the next or no time) at random ticks. COFFEE_CRASH_SCENARIOS sets how many each

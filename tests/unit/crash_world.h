@@ -211,10 +211,10 @@ struct Snapshot {
 // world stops as soon as it stands where the uninterrupted machine stood at the same second
 // with no key of its still to come, and takes the rest of what that machine did.
 inline void RunWorld(World& w, int second, const std::vector<Key>& keys, Observed& o,
-              std::vector<Snapshot>* snapshots = nullptr,
-              const std::map<int, std::size_t>* baseAt = nullptr,
-              const std::vector<Snapshot>* base = nullptr, const Observed* baseEnd = nullptr,
-              int lastBaseKey = 0) {
+                     std::vector<Snapshot>* snapshots = nullptr,
+                     const std::map<int, std::size_t>* baseAt = nullptr,
+                     const std::vector<Snapshot>* base = nullptr, const Observed* baseEnd = nullptr,
+                     int lastBaseKey = 0) {
     std::size_t next = 0;
     while (next < keys.size() && keys[next].second < second) ++next;
     for (int tick = 0; tick < kLongestWorld; ++tick) {
@@ -249,6 +249,5 @@ inline void RunWorld(World& w, int second, const std::vector<Key>& keys, Observe
     }
     o.levels = w.m.ingredients;
 }
-
 
 }  // namespace crash

@@ -58,9 +58,9 @@ void ExpectExtractionRun(StepBench& run, const std::vector<ExtractionTick>& tabl
         EXPECT_EQ(m.ingredients.powder, want.powder);
         EXPECT_EQ(m.ingredients.water, want.water);
         // The heating steps before the tenth save no progress; the last step ends the run.
-        const RunStep wantStep = last ? RunStep::Ended
-                                  : want.heating == kHeating ? RunStep::Heating
-                                                             : RunStep::Going;
+        const RunStep wantStep = last                       ? RunStep::Ended
+                                 : want.heating == kHeating ? RunStep::Heating
+                                                            : RunStep::Going;
         EXPECT_EQ(save, wantStep);
         EXPECT_EQ(m.backup.brewing, last ? 0 : 1);
         EXPECT_EQ(m.backup.cleaning, 0);
