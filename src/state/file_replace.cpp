@@ -48,23 +48,17 @@ bool StillAsSeen(const SeenFile& seen, const struct stat& st) {
            SameTime(st.st_mtim, seen.modified) && SameTime(st.st_ctim, seen.changed);
 }
 
-timespec MonotonicNow() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now;
-}
-
 // Long past any step of a file system's clock, the one-second steps included.
-bool LongAfter(const timespec& then) {
+bool LongAfter(const timespec& then, const timespec& now) {
     constexpr long long kSettleNanos = 1500000000LL;
-    const timespec now = MonotonicNow();
     const long long elapsed = (static_cast<long long>(now.tv_sec) - then.tv_sec) * 1000000000LL +
                               (now.tv_nsec - then.tv_nsec);
     return elapsed >= kSettleNanos;
 }
 
 // Takes down what a look found: the file's identity and the bytes it holds.
-void Remember(SeenFile& seen, const struct stat& st, const std::string& bytes, bool readable) {
+void Remember(SeenFile& seen, const struct stat& st, const std::string& bytes, bool readable,
+              const timespec& now) {
     seen.known = S_ISREG(st.st_mode);
     seen.settled = false;
     seen.readable = readable;
@@ -76,19 +70,19 @@ void Remember(SeenFile& seen, const struct stat& st, const std::string& bytes, b
     seen.group = st.st_gid;
     seen.modified = st.st_mtim;
     seen.changed = st.st_ctim;
-    seen.lookedAt = MonotonicNow();
+    seen.lookedAt = now;
     seen.bytes = bytes;
 }
 
 // A read-back that found the bytes of the last look: the identity is trusted from now on when
 // the times are those of that look and it lies long enough back; otherwise this is a new look.
-void Confirm(SeenFile& seen, const struct stat& st, const std::string& bytes) {
-    if (StillAsSeen(seen, st) && seen.bytes == bytes && LongAfter(seen.lookedAt)) {
+void Confirm(SeenFile& seen, const struct stat& st, const std::string& bytes, const timespec& now) {
+    if (StillAsSeen(seen, st) && seen.bytes == bytes && LongAfter(seen.lookedAt, now)) {
         seen.settled = true;
         seen.readable = true;
         return;
     }
-    Remember(seen, st, bytes, true);
+    Remember(seen, st, bytes, true, now);
 }
 
 // An open for writing in place would be refused: the permission bits keep this user out.
@@ -158,6 +152,12 @@ void RemoveAll(const std::vector<Prepared>& prepared, std::size_t from) {
 
 }  // namespace
 
+timespec MonotonicClock() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+
 std::string TemporaryFileName(const char* name) { return std::string(".") + name + ".tmp"; }
 
 SeenFile& FileLedger::Of(const char* name) {
@@ -183,7 +183,7 @@ bool ReplaceFiles(std::span<const FileImage> files, FileLedger& ledger) {
             // leftover of one that ended mid-write; no other program writes here after it.
             if (!seen.looked) unlink(path.c_str());
             seen.looked = true;
-            Confirm(seen, old.st, file.content);
+            Confirm(seen, old.st, file.content, ledger.clock());
             continue;
         }
         seen.looked = true;
@@ -206,7 +206,7 @@ bool ReplaceFiles(std::span<const FileImage> files, FileLedger& ledger) {
         // The rename itself may change the change time: the identity is taken after it.
         struct stat st {};
         if (lstat(prepared[i].name, &st) == 0) {
-            Remember(ledger.Of(prepared[i].name), st, *prepared[i].content, false);
+            Remember(ledger.Of(prepared[i].name), st, *prepared[i].content, false, ledger.clock());
         }
     }
     return true;

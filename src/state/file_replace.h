@@ -46,9 +46,13 @@ struct SeenFile {
 
 // The files of the working directory as this process last saw them, and whether the
 // directory owes the disk a sync for renames made since the last one. The main loop keeps it.
+// The time of each look is the monotonic clock's.
+timespec MonotonicClock();
+
 struct FileLedger {
     std::vector<SeenFile> files;
     bool renamedSinceSync = false;
+    timespec (*clock)() = MonotonicClock;  // when the ledger looks; a test passes its own time
 
     // The entry of a name, made on first use.
     SeenFile& Of(const char* name);

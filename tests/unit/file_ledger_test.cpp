@@ -3,12 +3,13 @@
 // right, and a file that no longer opens for reading is said so.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
-#include <thread>
 
 #include "scratch_dir.h"
 #include "state/file_replace.h"
@@ -16,6 +17,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The ledger's clock in these tests: time passes when a test says so.
+timespec g_now{1000, 0};
+timespec TestClock() { return g_now; }
+void Pass(long milliseconds) {
+    const long long nanos = g_now.tv_nsec + milliseconds * 1000000LL;
+    g_now.tv_sec += static_cast<time_t>(nanos / 1000000000LL);
+    g_now.tv_nsec = static_cast<long>(nanos % 1000000000LL);
+}
 
 struct OutsideChange {
     const char* name;
@@ -54,19 +64,33 @@ protected:
     }
     void TearDown() override { fs::current_path(previous_); }
 
+    // A file written, then read back well after the write: the ledger trusts its identity.
+    // The file's modification time is set two seconds back, as if the file system's clock had
+    // moved on since, so that a change made now stamps the file with another time whatever
+    // the steps of that clock (the ledger's own clock is the test's).
+    void Settle(const FileImage& image) {
+        ASSERT_TRUE(ReplaceFiles({&image, 1}, ledger_));
+        struct stat st {};
+        ASSERT_EQ(stat(image.name, &st), 0);
+        timespec times[2] = {st.st_atim, st.st_mtim};
+        times[1].tv_sec -= 2;
+        ASSERT_EQ(utimensat(AT_FDCWD, image.name, times, 0), 0);
+        for (int look = 0; look < 2; ++look) {  // the first read-back finds the new times
+            Pass(1600);
+            ASSERT_TRUE(ReplaceFiles({&image, 1}, ledger_));
+        }
+        ASSERT_TRUE(FileOpensForReading(image.name, ledger_));
+        ASSERT_TRUE(ledger_.Of(image.name).settled);
+    }
+
     bench::ScratchDir dir_{"coffee-ledger"};
     fs::path previous_;
-    FileLedger ledger_;
+    FileLedger ledger_{.clock = TestClock};
 };
 
 TEST_P(FileLedgerTest, AFileChangedFromOutsideIsPutRightAtTheNextWrite) {
     const FileImage image{"A.txt", "1 2 3"};
-    ASSERT_TRUE(ReplaceFiles({&image, 1}, ledger_));
-    // The read-back that lets the ledger trust the identity comes well after the write.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
-    ASSERT_TRUE(ReplaceFiles({&image, 1}, ledger_));
-    ASSERT_TRUE(FileOpensForReading("A.txt", ledger_));
-    ASSERT_TRUE(ledger_.Of("A.txt").settled);
+    Settle(image);
 
     GetParam().apply();
     EXPECT_EQ(FileOpensForReading("A.txt", ledger_), GetParam().opensAfter);
@@ -74,6 +98,15 @@ TEST_P(FileLedgerTest, AFileChangedFromOutsideIsPutRightAtTheNextWrite) {
     EXPECT_TRUE(ReplaceFiles({&image, 1}, ledger_));
     EXPECT_EQ(bench::ReadBytes("A.txt"), "1 2 3");
     EXPECT_TRUE(FileOpensForReading("A.txt", ledger_));
+}
+
+// A trusted file is not read back, yet new bytes for it are written: the machine's next level
+// reaches the disk however long the file has been left alone.
+TEST_F(FileLedgerTest, ATrustedFileTakesNewBytes) {
+    Settle({"A.txt", "1 2 3"});
+    const FileImage next{"A.txt", "4 5 6"};
+    EXPECT_TRUE(ReplaceFiles({&next, 1}, ledger_));
+    EXPECT_EQ(bench::ReadBytes("A.txt"), "4 5 6");
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, FileLedgerTest, ::testing::ValuesIn(kChanges),
@@ -87,7 +120,7 @@ TEST(FileLedger, AChangeRightAfterAWriteIsFoundByReadingBack) {
     bench::ScratchDir dir{"coffee-ledger"};
     const fs::path previous = fs::current_path();
     fs::current_path(dir.path);
-    FileLedger ledger;
+    FileLedger ledger{.clock = TestClock};
     const FileImage image{"A.txt", "1 2 3"};
     ASSERT_TRUE(ReplaceFiles({&image, 1}, ledger));
     ASSERT_TRUE(ReplaceFiles({&image, 1}, ledger));  // read back at once: not trusted yet

@@ -118,19 +118,25 @@ TEST_F(FileReplace, AReplacedFileKeepsTheOldPermissionBits) {
     umask(old);
 }
 
+// Another owner, another group, or both: each comes back as it was, with the permission bits.
 TEST_F(FileReplace, AReplacedFileKeepsItsOwnerAndGroupWhereTheProcessMaySetThem) {
     if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
-    Write("A.txt", "1 1 1");
-    ASSERT_EQ(chown("A.txt", 65534, 65534), 0);
-    ASSERT_EQ(chmod("A.txt", 0640), 0);
-    const FileImage image{"A.txt", "2 2 2"};
-    EXPECT_TRUE(ReplaceFiles({&image, 1}, ledger_));
-    struct stat st {};
-    ASSERT_EQ(lstat("A.txt", &st), 0);
-    EXPECT_EQ(st.st_uid, 65534u);
-    EXPECT_EQ(st.st_gid, 65534u);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(Read("A.txt"), "2 2 2");
+    const std::pair<uid_t, gid_t> owners[] = {{65534, 65534}, {0, 100}, {65534, 0}};
+    for (const auto& [uid, gid] : owners) {
+        SCOPED_TRACE(testing::Message() << uid << ":" << gid);
+        Write("A.txt", "1 1 1");
+        ASSERT_EQ(chown("A.txt", uid, gid), 0);
+        ASSERT_EQ(chmod("A.txt", 0640), 0);
+        const FileImage image{"A.txt", "2 2 2"};
+        EXPECT_TRUE(ReplaceFiles({&image, 1}, ledger_));
+        struct stat st {};
+        ASSERT_EQ(lstat("A.txt", &st), 0);
+        EXPECT_EQ(st.st_uid, uid);
+        EXPECT_EQ(st.st_gid, gid);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(Read("A.txt"), "2 2 2");
+        fs::remove("A.txt");
+    }
 }
 
 TEST_F(FileReplace, AFileWhosePermissionBitsRefuseTheUserKeepsItsBytes) {
