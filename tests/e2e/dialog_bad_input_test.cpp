@@ -1,6 +1,6 @@
 // Input no dialog asked for: letters, empty lines, a very long line, control bytes and the
 // end of input at every wait. The program goes on, the screen keeps its rows, and no level
-// changes that should not.
+// or reservation changes that should not.
 #include <string>
 
 #include "bench_test.h"
@@ -14,10 +14,12 @@ using namespace bench;
 struct BadInputCase : NamedRow {
     bool stdinPipe;
     void (*drive)(TerminalBench&, OutputLog&);
-    // What the panel shows afterwards: the water level and the reserved strength and temperature.
+    // What the panel shows afterwards: the water level, the reserved strength and temperature,
+    // and the extraction's reserved time.
     int water = 400;
     const char* reservedStrength = "--";
     const char* reservedTemperature = "--";
+    const char* extractTime = "--:--";
 };
 
 class DialogBadInputTest : public BenchTest, public ::testing::WithParamInterface<BadInputCase> {};
@@ -132,6 +134,37 @@ const BadInputCase kCases[] = {
      400,
      "100ml",
      "온"},
+    {{"a forty-character line at the reservation time"},
+     false,
+     [](TerminalBench& b, OutputLog&) {
+         KeyThenRow(b, "R", 11, kReservationChoice);
+         KeyThenRow(b, "1", 12, kExtractTimePrompt);
+         // Past the prompt's 21 columns, the echo runs 11 columns into the next row.
+         b.Send("10:30" + std::string(35, 'x'));
+         ASSERT_TRUE(b.WaitForRow(13, std::string(11, 'x')));
+         b.Send("\r");
+         ASSERT_TRUE(b.WaitForRow(14, kStrengthLine)) << "below the echo's two rows";
+         SendKeys(b, "2");
+         ASSERT_TRUE(b.WaitForRowContaining(15, kTemperatureLine)) << "over the panel's top";
+         SendKeys(b, "1");
+     },
+     400,
+     "200ml",
+     "온",
+     "10:30"},
+    {{"end of input after a time with no line end"},
+     false,
+     [](TerminalBench& b, OutputLog&) {
+         KeyThenRow(b, "R", 11, kReservationChoice);
+         KeyThenRow(b, "1", 12, kExtractTimePrompt);
+         b.Send("10:30");
+         ASSERT_TRUE(b.WaitForRowContaining(12, "10:30"));
+         b.Send("\x04");  // the time is taken, and the dialog closes without its keys
+     },
+     400,
+     "--",
+     "--",
+     "10:30"},
     {{"end of input at the reservation time"},
      false,
      [](TerminalBench& b, OutputLog&) {
@@ -216,6 +249,7 @@ TEST_P(DialogBadInputTest, TheProgramGoesOnAndTheScreenKeepsItsRows) {
     ReplaceRow(expected, ReservedStrengthRow("--"), ReservedStrengthRow(c.reservedStrength));
     ReplaceRow(expected, ReservedTemperatureRow("--"),
                ReservedTemperatureRow(c.reservedTemperature));
+    ReplaceRow(expected, ExtractTimeRow("--:--"), ExtractTimeRow(c.extractTime));
     EXPECT_EQ(RowsOutsideDialog(b), expected);
     EXPECT_EQ(b.ReadFile(kButtonFile).substr(0, 13), "0 0 200 -1 -1");
 }

@@ -1,21 +1,27 @@
 // The main loop as the operator meets it: one tick for every second of the clock, keys that are
-// not commands leave the screen as it was, and a signal that ends or stops the simulator gives
-// the terminal back the settings it had.
+// not commands leave the screen as it was, a signal that ends or stops the simulator gives the
+// terminal back the settings it had, and tick after tick it holds no more open files.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "bench_test.h"
+#include "dialog_steps.h"
 #include "frame_log.h"
+#include "layout_check.h"
+#include "state/state_files.h"
 #include "terminal_settings.h"
 
 namespace {
@@ -108,6 +114,54 @@ TEST_F(LoopTest, AtTheEndOfInputTicksGoOnOncePerSecondWithoutSpinning) {
     ExpectOneSecondApart(seconds);
     EXPECT_LE(Repaints(output), 3 * seconds.size() + 5);
     EXPECT_TRUE(b.Running());
+}
+
+// The descriptors the simulator holds while it waits between ticks. A tick holds a few more
+// for a moment (a state file read back, a temporary file, the directory's sync), so the count
+// is the least of several looks, each taken while it sleeps waiting for a key.
+std::size_t DescriptorsAtRest(TerminalBench& b) {
+    std::size_t least = SIZE_MAX;
+    for (int look = 0; look < 5; ++look) {
+        EXPECT_TRUE(b.WaitForKeyRead());
+        std::size_t count = 0;
+        std::error_code error;
+        const std::string dir = "/proc/" + std::to_string(b.ProgramPid()) + "/fd";
+        for (auto it = std::filesystem::directory_iterator(dir, error);
+             !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+            ++count;
+        }
+        EXPECT_FALSE(error) << dir << ": " << error.message();
+        least = std::min(least, count);
+        b.Pump(0.013);
+    }
+    return least;
+}
+
+// A descriptor left open at every tick would stop the machine within minutes, once the
+// process's limit is reached: none is, idle, in a window too small for the layout, or in a run.
+TEST_F(LoopTest, TickAfterTickIdleInASmallWindowAndThroughACleaningNoDescriptorIsLeftOpen) {
+    bench::Options options;
+    options.files[kIngredientFile] = "1000 100 0";
+    auto& b = Launch(options);
+    bench::WaitForFirstPanel(b);
+    ASSERT_TRUE(b.WaitForTicks(3));  // the files read back once and trusted from then on
+    const std::size_t atRest = DescriptorsAtRest(b);
+
+    ASSERT_TRUE(b.WaitForTicks(10));
+    EXPECT_EQ(DescriptorsAtRest(b), atRest) << "idle";
+
+    b.Resize(24, 80);
+    ASSERT_TRUE(b.WaitForRowContaining(3, "24x80"));
+    b.Pump(0.5);  // ten ticks off the screen
+    EXPECT_EQ(DescriptorsAtRest(b), atRest) << "in a small window";
+    b.Resize(bench::kRows, bench::kCols);
+    ASSERT_TRUE(bench::WaitForLayout(b)) << bench::LayoutDifference(b);
+
+    bench::SendKeys(b, "c");
+    ASSERT_TRUE(b.WaitForRowContaining(bench::kStateRow, "청소중"));
+    ASSERT_TRUE(b.WaitForRowContaining(bench::kStateRow, "대기중", 20));
+    EXPECT_EQ(b.Row(20), bench::WaterRow(500)) << "the cleaning ran to its end";
+    EXPECT_EQ(DescriptorsAtRest(b), atRest) << "after a cleaning";
 }
 
 // A key that is no command, as the terminal sends it.

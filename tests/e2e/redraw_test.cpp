@@ -76,20 +76,47 @@ void ExpectSmallWindowMessage(const TerminalBench& b, const std::string& has) {
     EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
 }
 
+// Each resize clears and draws the screen once; the ticks after it draw only their panels.
 TEST_F(RedrawTest, AResizeTooSmallShowsWhyAndAResizeBackDrawsEverything) {
     auto& b = Launch();
     WaitForFirstPanel(b);
+    OutputLog output(b);
     b.Resize(20, 40);
     ASSERT_TRUE(b.WaitForRowContaining(3, "20x40"));
     ExpectSmallWindowMessage(b, "20x40");
+    EXPECT_EQ(output.Count(kClear), 1);
     SendKeys(b, "v");  // keys are taken meanwhile, and ticks run off the screen
     ASSERT_TRUE(b.WaitFor([&] { return b.ReadFile(kButtonFile).starts_with("0 0 300 "); }));
     b.Pump(0.2);
     ExpectSmallWindowMessage(b, "20x40");
+    EXPECT_EQ(output.Count(kClear), 1) << "the message drawn again";
 
     b.Resize(33, 50);
     ASSERT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
     EXPECT_EQ(b.Row(18), "            선택 농도 300ml");
+    ASSERT_TRUE(b.WaitForTicks(3));
+    EXPECT_EQ(output.Count(kClear), 2) << "the screen cleared again after the redraw";
+}
+
+// The start asks the terminal for a window of 33 rows and 50 columns; one that keeps its own
+// size, wide enough but too short, shows why in place of the menu.
+TEST_F(RedrawTest, AStartAsksForThirtyThreeByFiftyAndATwentyFourByEightyWindowShowsWhy) {
+    Options options;
+    options.rows = 24;
+    options.cols = 80;
+    auto& b = Launch(options);
+    OutputLog output(b);
+    ASSERT_TRUE(b.WaitFor(
+        [&] { return b.Row(3).find("24x80") != std::string::npos || b.Row(1) == kMenu[0]; }));
+    EXPECT_EQ(output.Count("\033[8;33;50t"), 1) << "the window size request";
+    EXPECT_EQ(b.Row(1), "창이 작습니다: 33행 50열이 필요합니다");
+    EXPECT_EQ(b.Row(2), "Too small: needs 33 rows x 50 columns");
+    EXPECT_EQ(b.Row(3), "지금 창 / window now: 24x80");
+    ASSERT_TRUE(b.WaitFor([&] { return b.FileExists(kButtonFile); })) << "ticks run";
+    b.Pump(0.2);
+    for (int row = 4; row <= 24; ++row) EXPECT_EQ(b.Row(row), "") << "row " << row;
+    EXPECT_EQ(b.Screen().find(kMenu[1]), std::string::npos) << "no menu";
+    EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
 }
 
 TEST_F(RedrawTest, AStartInAWindowTooSmallShowsWhyKeepsTheFilesAndDrawsTheLayoutWhenItGrows) {

@@ -1,6 +1,11 @@
-// The reservation dialog: the fields each path writes and the panel's first redraw after it.
+// The reservation dialog: the fields each path writes and the panel's first redraw after it;
+// and the first tick after it or the supply dialog, which shows the second the dialog closed in.
+#include <string>
+
 #include "bench_test.h"
+#include "clock_file.h"
 #include "dialog_steps.h"
+#include "frame_log.h"
 #include "state/state_files.h"
 
 namespace {
@@ -89,5 +94,65 @@ TEST_F(ReservationDialogTest, WhatATimeLeavesOnItsLineIsReadByTheKeyWaits) {
         EXPECT_EQ(b.Row(18), "            선택 농도 200ml");
     }
 }
+
+// A dialog held open while the clock moves on, and what it changes on the panel.
+struct HeldDialog : NamedRow {
+    void (*open)(TerminalBench&);
+    void (*answer)(TerminalBench&);
+    int row;
+    std::string shows;
+};
+
+const HeldDialog kHeldDialogs[] = {
+    {{"supply"},
+     [](TerminalBench& b) {
+         KeyThenRow(b, "S", 11, kSupplyChoice);
+         KeyThenRow(b, "1", 12, kWaterPrompt);
+     },
+     [](TerminalBench& b) { TypeLine(b, "100"); },
+     20,
+     WaterRow(500)},
+    {{"reservation"},
+     [](TerminalBench& b) {
+         KeyThenRow(b, "R", 11, kReservationChoice);
+         KeyThenRow(b, "2", 12, kCleanTimePrompt);
+     },
+     [](TerminalBench& b) { TypeLine(b, "10:30"); },
+     25,
+     CleanTimeRow("10:30")},
+};
+
+class HeldDialogTest : public BenchTest, public ::testing::WithParamInterface<HeldDialog> {};
+
+// The clock stands between the test's moves: the dialog opens at 10:00:01 and closes at
+// 10:00:05, and the next tick, at 10:00:06, is the first after it and shows 10:00:05. A tick
+// that took the time from before the dialog would come at once and show 10:00:01.
+TEST_P(HeldDialogTest, TheFirstTickAfterItShowsTheSecondItClosedIn) {
+    const HeldDialog& c = GetParam();
+    ClockFile clock("2026-12-18 10:00:00");
+    Options options;
+    options.clockFile = clock.Path();
+    options.files[kIngredientFile] = "400 0 0";
+    auto& b = Launch(options);
+    FrameLog log(b);
+    ASSERT_TRUE(b.WaitForKeyRead()) << "the start read the clock";
+    clock.StandAt("2026-12-18 10:00:01");
+    ASSERT_TRUE(log.WaitForSize(1));
+    ASSERT_EQ(log.Last().Time(), "10:00:00");
+    c.open(b);
+    clock.StandAt("2026-12-18 10:00:05");
+    b.Pump(0.1);
+    const std::size_t before = log.Size();
+    c.answer(b);
+    ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
+    b.Pump(0.1);
+    EXPECT_EQ(log.Size(), before) << "a tick in the second the dialog closed in";
+    clock.StandAt("2026-12-18 10:00:06");
+    ASSERT_GE(log.WaitForFrame(before, [](const Frame&) { return true; }), 0);
+    EXPECT_EQ(log[before].Time(), "10:00:05");
+    EXPECT_EQ(log[before].rows[static_cast<std::size_t>(c.row)], c.shows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, HeldDialogTest, ::testing::ValuesIn(kHeldDialogs), RowName());
 
 }  // namespace

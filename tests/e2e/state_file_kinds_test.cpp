@@ -1,6 +1,7 @@
 // The state files as their owner set them up: a FIFO or a terminal under a state file's name,
 // permission bits and owners that replacements keep, a file the user may not write, a huge
-// file at start-up, and a second program started in a directory that already has one.
+// file at start-up, and a second program started in a directory that already has one or that
+// cannot be opened to hold the lock.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "bench_test.h"
+#include "layout_check.h"
 #include "scratch_dir.h"
 #include "state/state_files.h"
 #include "state_file_bytes.h"
@@ -253,6 +255,32 @@ TEST_F(SecondProgram, InTheSameDirectoryExitsWithOneAndItsMessageWhileTheFirstGo
     second.Start();
     EXPECT_TRUE(second.WaitForTicks(2));
     ExpectQuitsWithZero(second);
+}
+
+// Shows the layout, or fails at once when the program has ended instead.
+void ExpectLayout(TerminalBench& b) {
+    b.WaitFor([&] { return bench::LayoutDifference(b).empty() || !b.Running(); });
+    ASSERT_TRUE(b.Running()) << "ended";
+    EXPECT_EQ(bench::LayoutDifference(b), "");
+}
+
+// A directory its user may write and enter but not list: it cannot be opened to hold the lock.
+// That is the lock's failure path, and it lets the program run there unlocked, so a second
+// program in the same directory is not refused and both tick.
+TEST_F(SecondProgram, InADirectoryThatCannotBeOpenedBothRunUnlocked) {
+    ScratchDir dir("coffee-unlisted", 0333);
+    bench::Options options;
+    options.workDir = dir.path;
+    options.unprivileged = true;  // root would open the directory regardless
+    auto& first = Launch(options);
+    ASSERT_NO_FATAL_FAILURE(ExpectLayout(first));
+    ASSERT_TRUE(first.WaitForTicks(2));
+    auto& second = Launch(options);
+    ASSERT_NO_FATAL_FAILURE(ExpectLayout(second));
+    ASSERT_TRUE(second.WaitForTicks(2));
+    ASSERT_TRUE(first.WaitForTicks(1));
+    ExpectQuitsWithZero(second);
+    ExpectQuitsWithZero(first);
 }
 
 }  // namespace

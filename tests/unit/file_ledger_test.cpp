@@ -21,6 +21,11 @@ namespace fs = std::filesystem;
 // The ledger's clock in these tests: time passes when a test says so.
 timespec g_now{1000, 0};
 timespec TestClock() { return g_now; }
+FileLedger LedgerOnTheTestClock() {
+    FileLedger ledger;
+    ledger.clock = TestClock;
+    return ledger;
+}
 void Pass(long milliseconds) {
     const long long nanos = g_now.tv_nsec + milliseconds * 1000000LL;
     g_now.tv_sec += static_cast<time_t>(nanos / 1000000000LL);
@@ -85,7 +90,7 @@ protected:
 
     bench::ScratchDir dir_{"coffee-ledger"};
     fs::path previous_;
-    FileLedger ledger_{.clock = TestClock};
+    FileLedger ledger_ = LedgerOnTheTestClock();
 };
 
 TEST_P(FileLedgerTest, AFileChangedFromOutsideIsPutRightAtTheNextWrite) {
@@ -120,7 +125,7 @@ TEST(FileLedger, AChangeRightAfterAWriteIsFoundByReadingBack) {
     bench::ScratchDir dir{"coffee-ledger"};
     const fs::path previous = fs::current_path();
     fs::current_path(dir.path);
-    FileLedger ledger{.clock = TestClock};
+    FileLedger ledger = LedgerOnTheTestClock();
     const FileImage image{"A.txt", "1 2 3"};
     ASSERT_TRUE(ReplaceFiles({&image, 1}, ledger));
     ASSERT_TRUE(ReplaceFiles({&image, 1}, ledger));  // read back at once: not trusted yet
