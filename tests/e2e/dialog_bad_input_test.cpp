@@ -25,12 +25,12 @@ struct BadInputCase : NamedRow {
 class DialogBadInputTest : public BenchTest, public ::testing::WithParamInterface<BadInputCase> {};
 
 // Types a line the supply dialog must refuse and waits until the refusal has been written.
-void TypeRefusedLine(TerminalBench& b, OutputLog& log, const std::string& text) {
-    const int refusals = log.Count(kWaterRefusal);
+void TypeRefusedLine(TerminalBench& b, OutputLog& log, const std::string& text,
+                     const char* prompt = kWaterPrompt, const char* refusal = kWaterRefusal) {
+    const int refusals = log.Count(refusal);
     b.Send(text + "\r");  // the terminal echoes the line before the dialog can read it
-    ASSERT_TRUE(b.WaitFor(
-        [&] { return log.Count(kWaterRefusal) > refusals && b.Row(12) == kWaterPrompt; }));
-    EXPECT_EQ(b.Row(11), kWaterRefusal);
+    ASSERT_TRUE(b.WaitFor([&] { return log.Count(refusal) > refusals && b.Row(12) == prompt; }));
+    EXPECT_EQ(b.Row(11), refusal);
     for (int row = 13; row <= 14; ++row) EXPECT_EQ(b.Row(row), "") << "row " << row;
 }
 
@@ -81,6 +81,25 @@ const BadInputCase kCases[] = {
          TypeLine(b, "600");
      },
      1000},
+    // Lines that end at the prompt's row's last column, or one past it: the echo's rows are
+    // counted from each prompt's own width.
+    {{"lines at the edge of the water prompt's row"},
+     false,
+     [](TerminalBench& b, OutputLog& log) {
+         OpenWaterEntry(b);
+         TypeRefusedLine(b, log, std::string(29, '9'));
+         TypeRefusedLine(b, log, std::string(30, '9'));
+         TypeLine(b, "0");
+     }},
+    {{"lines at the edge of the beans prompt's row"},
+     false,
+     [](TerminalBench& b, OutputLog& log) {
+         KeyThenRow(b, "S", 11, kSupplyChoice);
+         KeyThenRow(b, "2", 12, kBeansPrompt);
+         TypeRefusedLine(b, log, std::string(30, '9'), kBeansPrompt, kBeansRefusal);
+         TypeRefusedLine(b, log, std::string(31, '9'), kBeansPrompt, kBeansRefusal);
+         TypeLine(b, "0");
+     }},
     {{"control bytes at the amount"},
      false,
      [](TerminalBench& b, OutputLog& log) {

@@ -147,6 +147,7 @@ TEST(ExtraEchoRows, CountsTheRowsAnEchoRunsPastThePromptRow) {
         {21, std::string(14, '\x01'), 0},
         {0, "", 0},
         {20, "한글한글한글한글한글한글한글한글", 1},  // 16 syllables of two columns
+        {21, "한글한글한글한글한글한글한글", 0},      // 14 syllables: 28 columns, to the last
         {48, "\t\t\t", 0},                            // tabs stop at the last column
         // A wider window wraps later.
         {21, std::string(30, 'x'), 0, 80},
