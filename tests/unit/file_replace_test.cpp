@@ -4,6 +4,8 @@
 // the old files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -137,6 +139,32 @@ TEST_F(FileReplace, AReplacedFileKeepsItsOwnerAndGroupWhereTheProcessMaySetThem)
         EXPECT_EQ(Read("A.txt"), "2 2 2");
         fs::remove("A.txt");
     }
+}
+
+// A user who may not give the file back to its owner still gives it back its group, where the
+// user is a member of it: the file of a shared group stays the group's.
+TEST_F(FileReplace, AMemberOfTheFilesGroupGivesTheReplacementThatGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make a user a member of a group here";
+    ASSERT_EQ(chown(dir_.path.c_str(), 65534, 65534), 0);
+    Write("A.txt", "1 1 1");
+    ASSERT_EQ(chown("A.txt", 0, 100), 0);
+    ASSERT_EQ(chmod("A.txt", 0666), 0);
+    const gid_t member[] = {100};
+    ASSERT_EQ(setgroups(1, member), 0);
+    ASSERT_EQ(setegid(65534), 0);
+    ASSERT_EQ(seteuid(65534), 0);
+    const FileImage image{"A.txt", "2 2 2"};
+    const bool ok = ReplaceFiles({&image, 1}, ledger_);
+    ASSERT_EQ(seteuid(0), 0);
+    ASSERT_EQ(setegid(0), 0);
+    ASSERT_EQ(setgroups(0, nullptr), 0);
+    EXPECT_TRUE(ok);
+    struct stat st {};
+    ASSERT_EQ(lstat("A.txt", &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u) << "the user's own file now";
+    EXPECT_EQ(st.st_gid, 100u) << "in the old file's group";
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(Read("A.txt"), "2 2 2");
 }
 
 TEST_F(FileReplace, AFileWhosePermissionBitsRefuseTheUserKeepsItsBytes) {
