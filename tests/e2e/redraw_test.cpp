@@ -35,6 +35,34 @@ TEST_F(RedrawTest, CtrlLDrawsEverythingBackAfterTheScreenWasCleared) {
     EXPECT_EQ(b.ReadFile(kButtonFile), button) << "a redraw changes no record";
 }
 
+// Ctrl-L typed at a dialog's key wait draws the whole screen once the dialog has closed.
+TEST_F(RedrawTest, CtrlLAtADialogDrawsEverythingBackAfterIt) {
+    auto& b = Launch();
+    WaitForFirstPanel(b);
+    OutputLog output(b);
+    KeyThenRow(b, "S", 11, kSupplyChoice);
+    SendKeys(b, "\x0c");
+    KeyThenRow(b, "3", 12, kGroundCoffeeQuestion);
+    SendKeys(b, "n");
+    ASSERT_TRUE(b.WaitFor([&] { return output.Count(kClear) == 1; })) << "no redraw";
+    ASSERT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
+    ASSERT_TRUE(b.WaitForTicks(2));
+    EXPECT_EQ(output.Count(kClear), 1) << "one redraw for one Ctrl-L";
+}
+
+// After a redraw the loop waits again for a key or the next second: a tick or two bring a
+// few passes, each with its home repaint, not a pass after pass.
+TEST_F(RedrawTest, AfterAResizeTheLoopWaitsAgain) {
+    auto& b = Launch();
+    WaitForFirstPanel(b);
+    b.Resize(34, 52);
+    ASSERT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
+    ASSERT_TRUE(b.WaitForTicks(1));
+    OutputLog output(b);
+    ASSERT_TRUE(b.WaitForTicks(3));
+    EXPECT_LE(output.Count("\b-\b"), 3 * 3 + 5);
+}
+
 // The warning stands until the next tick's wipe, so a redraw before that shows it too.
 TEST_F(RedrawTest, CtrlLWhileAWarningStandsDrawsItBack) {
     Options options;
