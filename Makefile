@@ -3,7 +3,8 @@
 # clang-tidy and cppcheck over src/ and checks the layout of src/ and tests/, `make screenshot`
 # redraws docs/screen.svg, `make bench` measures the cost of the release build beside a
 # minimal reference loop, `make fuzz` runs the fuzz targets, `make soak` the crash and start-up
-# tests at length.
+# tests at length, `make mutants` the tests against one-line changes to src/ and lists the
+# changes that no test caught.
 RUN_PACKAGES     := cmake ninja-build g++
 TEST_PACKAGES    := cmake ninja-build g++ clang libgtest-dev libvterm-dev pkg-config faketime libfaketime \
                     dpkg-dev binutils lintian devscripts groff-base libxml2-utils
@@ -16,10 +17,13 @@ FUZZ_SECONDS ?= 60
 SOAK_KILLS ?= 2000
 SOAK_TRIPLES ?= 200000
 SOAK_SCENARIOS ?= 1000000
+MUTANTS ?= 200
+MUTANT_SEED ?=
+MUTANT_JOBS ?= $(shell n=$$(nproc); echo $$(( n > 1 ? n / 2 : 1 )))
 SOURCES := $(sort $(wildcard src/*.cpp src/*/*.cpp))
 FORMATTED := $(sort $(shell find src tests -name '*.cpp' -o -name '*.h'))
 
-.PHONY: run test build bench clean package lint screenshot fuzz soak
+.PHONY: run test build bench clean package lint screenshot fuzz soak mutants
 
 run: build
 	./build/release/coffee-sim
@@ -88,6 +92,14 @@ soak:
 	cmake --preset test
 	cmake --build --preset test
 	tests/soak/run_soak.sh build/test $(SOAK_KILLS) $(SOAK_TRIPLES) $(SOAK_SCENARIOS)
+
+# MUTANTS one-line changes to src/ that build, drawn with MUTANT_SEED (random and printed when
+# not given), each built with the clang preset and run against the unit and e2e tests in one of
+# MUTANT_JOBS copies of the tree under /tmp/coffee-mutants. Prints every verdict and the changes
+# that no test caught; for reading, not a gate: not part of `make test` or CI.
+mutants:
+	@scripts/ensure-packages python3 $(TEST_PACKAGES)
+	python3 scripts/mutants.py --count $(MUTANTS) --jobs $(MUTANT_JOBS) $(MUTANT_SEED:%=--seed %)
 
 bench: build
 	@scripts/ensure-packages $(BENCH_PACKAGES)
