@@ -164,6 +164,20 @@ TEST_F(LoopTest, TickAfterTickIdleInASmallWindowAndThroughACleaningNoDescriptorI
     EXPECT_EQ(DescriptorsAtRest(b), atRest) << "after a cleaning";
 }
 
+// A directory under a state file's name is looked at, and found no file, at every tick: each
+// look lets go of what it opened.
+TEST_F(LoopTest, ADirectoryUnderAStateFilesNameLeavesNoDescriptorOpen) {
+    auto& b = Launch();
+    bench::WaitForFirstPanel(b);
+    const std::filesystem::path name = std::filesystem::path(b.Dir()) / kButtonFile;
+    std::filesystem::remove(name);
+    ASSERT_TRUE(std::filesystem::create_directory(name));
+    ASSERT_TRUE(b.WaitForTicks(3));
+    const std::size_t atRest = DescriptorsAtRest(b);
+    ASSERT_TRUE(b.WaitForTicks(10));
+    EXPECT_EQ(DescriptorsAtRest(b), atRest);
+}
+
 // A key that is no command, as the terminal sends it.
 struct NoCommandKey : bench::NamedRow {
     const char* bytes;
