@@ -86,7 +86,8 @@ fuzz:
 # The crash test with SOAK_KILLS kills across its run kinds, the start-up property test over
 # SOAK_TRIPLES sets of files and the crash property over SOAK_SCENARIOS generated scenarios, from
 # the test build; prints the figures, fails on any miss.
-# SOAK_SEED replays a seed that a soak printed. Not part of CI: it takes about twenty minutes on 16 processors.
+# SOAK_SEED replays a seed that a soak printed. Not part of CI: it takes about twenty minutes on
+# 16 processors.
 soak:
 	@scripts/ensure-packages $(TEST_PACKAGES)
 	cmake --preset test
