@@ -55,10 +55,13 @@ void TakeStartMinute(const std::tm& firstTickTime, const ButtonDetectionData& bu
                      Reservations& reservations) {
     // One step a tick at most, and the first tick comes after the last step saved.
     if (firstTickTime.tm_sec == 0 || runSteps > firstTickTime.tm_sec) return;
-    if (ReservationDue(firstTickTime, button.cleanHour, button.cleanMinute)) {
+    // A reservation whose run goes on is running, whatever the minute.
+    if (reservations.clean == kReservationArmed &&
+        ReservationDue(firstTickTime, button.cleanHour, button.cleanMinute)) {
         reservations.clean = kReservationDone;
     }
-    if (ReservationDue(firstTickTime, button.extractHour, button.extractMinute)) {
+    if (reservations.extract == kReservationArmed &&
+        ReservationDue(firstTickTime, button.extractHour, button.extractMinute)) {
         reservations.extract = kReservationDone;
     }
 }

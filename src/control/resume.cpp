@@ -160,12 +160,7 @@ void StartUpDecision(bool backupLoaded, const std::tm& tickTime, ButtonDetection
     } else {
         StartAcceptedRequest(button, ingredients, command, reservations);
     }
-    // The reservations of the start minute, once the run that goes on is known: its own is
-    // running whatever the minute.
-    const int32_t code = command.executionCode;
-    const int steps = recorded ? StepsTaken(code, ingredients, backup) : 0;
-    const Reservations running = reservations;
+    // The reservations of the start minute, once the run that goes on is known.
+    const int steps = recorded ? StepsTaken(command.executionCode, ingredients, backup) : 0;
     TakeStartMinute(tickTime, button, steps, reservations);
-    if (running.clean == kReservationRunning) reservations.clean = kReservationRunning;
-    if (running.extract == kReservationRunning) reservations.extract = kReservationRunning;
 }

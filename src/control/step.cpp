@@ -70,7 +70,7 @@ TickOutcome ControllerTick(ControllerRecords r, const TickInput& in) {
     const ButtonDetectionData loadedButton = r.button;
     // The levels this tick's step draws from reach the ingredient file before anything that
     // counts on them: a supply or a D made since the last tick, or the zeros of a missing file.
-    plan.writes.push_back({kIngredientFile, FormatIngredientFile(r.ingredients)});
+    FileImage levelsBefore{kIngredientFile, FormatIngredientFile(r.ingredients)};
 
     ModeHandler(r, in);
     Commander(r, out);
@@ -99,14 +99,18 @@ TickOutcome ControllerTick(ControllerRecords r, const TickInput& in) {
     FileImage backup{kBackUpFile, FormatBackUpFile(r.backup)};
     FileImage ingredients{kIngredientFile, FormatIngredientFile(r.ingredients)};
     const bool writeButton = !first || !buttonThere || r.button != loadedButton;
+    // The ingredient file is named once when the step leaves its levels as they were; at a
+    // run's last step its new levels come first and stand for the ones before.
     if (step == RunStep::Ended) {
         plan.writes.push_back(std::move(ingredients));
         if (writeButton) plan.writes.push_back(std::move(button));
         plan.writes.push_back(std::move(backup));
     } else {
+        const bool levelsMoved = ingredients.content != levelsBefore.content;
+        plan.writes.push_back(std::move(levelsBefore));
         if (writeButton) plan.writes.push_back(std::move(button));
         if (step != RunStep::Heating) plan.writes.push_back(std::move(backup));
-        plan.writes.push_back(std::move(ingredients));
+        if (levelsMoved) plan.writes.push_back(std::move(ingredients));
     }
     r.firstTick = 0;
     out.records = r;

@@ -12,7 +12,11 @@
 #include "bench_test.h"
 #include "state/state_files.h"
 
+#include "env_number.h"
+
 namespace {
+
+using bench::EnvNumber;
 
 struct RunKind {
     const char* name;
@@ -44,11 +48,6 @@ const RunKind kKinds[] = {
 };
 
 void PrintTo(const RunKind& kind, std::ostream* out) { *out << kind.name; }
-
-unsigned EnvNumber(const char* name, unsigned fallback) {
-    const char* given = std::getenv(name);
-    return given != nullptr ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : fallback;
-}
 
 class ResumeCrashTest : public bench::BenchTest, public ::testing::WithParamInterface<RunKind> {};
 

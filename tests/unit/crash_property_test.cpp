@@ -28,16 +28,13 @@
 
 #include "crash_world.h"
 
+#include "env_number.h"
+
 namespace {
 
-using namespace crash;  // NOLINT(google-build-using-namespace): the world's vocabulary
+using bench::EnvNumber;
 
-unsigned EnvNumber(const char* name, unsigned fallback) {
-    const char* given = std::getenv(name);
-    return given != nullptr && *given != '\0'
-               ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
-               : fallback;
-}
+using namespace crash;  // NOLINT(google-build-using-namespace): the world's vocabulary
 
 struct Scenario {
     StateFileTexts files;

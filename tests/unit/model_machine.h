@@ -39,12 +39,6 @@ struct ModelDisk {
         }
         return renamed;
     }
-
-    // The renames the writes would make, without making them.
-    [[nodiscard]] int RenamesOf(const std::vector<FileImage>& writes) const {
-        ModelDisk copy = *this;
-        return static_cast<int>(copy.Apply(writes).size());
-    }
 };
 
 struct RecordTicks {
@@ -53,7 +47,6 @@ struct RecordTicks {
     std::vector<std::vector<std::string>> renames;  // the files each tick renamed, in order
     std::vector<int32_t> warnings;                  // the warning each tick raised
     TickPlan lastPlan;
-    StepTaken lastRan;
 
     // A machine past its first tick, waiting with the given levels, its files up to date.
     static RecordTicks Running(IngredientSensingData ingredients) {
@@ -87,7 +80,6 @@ struct RecordTicks {
         renames.push_back(disk.Apply(outcome.plan.writes, limit));
         warnings.push_back(outcome.plan.warning);
         lastPlan = std::move(outcome.plan);
-        lastRan = outcome.ran;
     }
 
     // Ticks once a second from the given time; returns the time of the next tick.

@@ -16,13 +16,11 @@
 #include "model_machine.h"
 #include "tick_time.h"
 
+#include "env_number.h"
+
 namespace {
 
-// A number from the environment, or the fallback when it is not set.
-unsigned EnvNumber(const char* name, unsigned fallback) {
-    const char* given = std::getenv(name);
-    return given != nullptr ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : fallback;
-}
+using bench::EnvNumber;
 
 // The first tick's time in these tests; a reservation for 12:34 is due at it.
 const std::tm kStart = At(12, 34, 0);
