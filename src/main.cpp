@@ -1,6 +1,9 @@
 // The coffee machine controller: owns the whole machine and runs the loop of passes, each a
 // home repaint, a tick when the clock's second has changed, and at most one key.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 #include "console/clock.h"
 #include "console/command_line.h"
@@ -9,6 +12,7 @@
 #include "console/signal_guards.h"
 #include "console/terminal_mode.h"
 #include "control/keys.h"
+#include "control/recovery.h"
 #include "control/redraw.h"
 #include "control/tick.h"
 #include "state/directory_lock.h"
@@ -32,8 +36,22 @@ int main(int argc, char** argv) {
     if (const auto status = AnswerCommandLine(argc, argv)) return *status;
     // Before the terminal or a file is touched: a second program in the same directory leaves
     // both exactly as it found them.
-    if (!LockWorkingDirectory()) {
-        std::fputs("coffee-sim: 이 디렉터리에서 이미 실행 중입니다\n", stderr);
+    switch (LockWorkingDirectory()) {
+        case DirectoryLock::Taken: break;
+        case DirectoryLock::HeldElsewhere:
+            std::fputs("coffee-sim: 이 디렉터리에서 이미 실행 중입니다\n", stderr);
+            return 1;
+        case DirectoryLock::Impossible:
+            std::fprintf(stderr, "coffee-sim: cannot lock the working directory: %s\n",
+                         std::strerror(errno));
+            return 1;
+    }
+    // A state file that is there but cannot be read stops the program here, before its
+    // defaults could be written over the operator's saved state.
+    StateFileLoad load = Recover();
+    if (load.unreadable != nullptr) {
+        std::fprintf(stderr, "coffee-sim: cannot read %s: %s\n", load.unreadable,
+                     std::strerror(load.error));
         return 1;
     }
     static char outputBuffer[1 << 16];
@@ -42,6 +60,7 @@ int main(int argc, char** argv) {
     TakeTerminal();
 
     Machine machine;
+    machine.loaded = std::move(load.texts);
     machine.screen.layout = ScreenSetUp();
     machine.tickMark = ClockNow().tv_sec;
     bool inputEnded = false;

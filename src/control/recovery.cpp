@@ -1,3 +1,3 @@
 #include "control/recovery.h"
 
-StateFileTexts Recover() { return LoadStateFiles(); }
+StateFileLoad Recover() { return LoadStateFiles(); }

@@ -1,23 +1,25 @@
 #include "control/tick.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "console/clock.h"
-#include "control/recovery.h"
 #include "control/step.h"
 #include "display/warning.h"
 #include "state/file_replace.h"
 #include "state/state_files.h"
 
-// The files are given their bytes before the frame is drawn, so a panel never shows a step
-// that a process ended at that moment would lose; the bells come last, as their pauses hold
-// the thread.
+// The files are renamed into place before the frame is drawn, so a panel never shows a step
+// that a process ended at that moment would lose. The directory sync that makes the renames
+// durable against a power cut comes after the frame, which nothing on the screen waits for;
+// the bells come last, as their pauses hold the thread.
 void RunTick(Machine& m) {
     TickInput input;
     // Every stage sees the same time: the second in which the previous tick ended.
     input.tickTime = LocalTime(m.tickMark);
     if (m.firstTick == 1) {
-        input.load = Recover();
+        input.load = std::move(m.loaded);
+        m.loaded = StateFileTexts{};
     } else {
         input.buttonFileThere = ButtonInterfaceController(m.stateFiles);
         input.ingredientFileThere = SensorInterfaceController(m.stateFiles);
@@ -25,13 +27,15 @@ void RunTick(Machine& m) {
     TickOutcome outcome = ControllerTick(m, input);
     static_cast<ControllerRecords&>(m) = outcome.records;
     SaveStateFiles(outcome.plan.writes, m.stateFiles);
-    SyncStateDirectory(m.stateFiles);  // once, after every rename of the tick
 
     // The panels this tick draws, kept for a redraw: the warning stands until the next wipe.
     m.screen.panelDrawn = true;
     m.screen.tickTime = input.tickTime;
     m.screen.warningCode = outcome.plan.warning;
     std::fputs(TickFrame(input.tickTime, m, outcome.plan.warning).c_str(), stdout);
+    std::fflush(stdout);
+    SyncStateDirectory(m.stateFiles);  // once, after every rename of the tick
     SpeakerController(outcome.plan.warning);
+    // The bells' pauses belong to the tick: the next one comes at the turn of a second after them.
     m.tickMark = ClockNow().tv_sec;
 }

@@ -6,18 +6,19 @@
 
 #include <cerrno>
 
-bool LockWorkingDirectory() {
+DirectoryLock LockWorkingDirectory() {
     // The lock lives on the directory's open file, so no file appears beside the state files.
     // The descriptor stays open, and the lock held, until the process ends in any way; close
     // on exec keeps a child of the shell command at exit from holding it longer.
     const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return true;
+    if (fd < 0) return DirectoryLock::Impossible;
     int taken = -1;
     do {
         taken = flock(fd, LOCK_EX | LOCK_NB);
     } while (taken != 0 && errno == EINTR);
-    if (taken == 0) return true;
-    const bool heldElsewhere = errno == EWOULDBLOCK;
+    if (taken == 0) return DirectoryLock::Taken;
+    const int error = errno;
     close(fd);
-    return !heldElsewhere;
+    errno = error;
+    return error == EWOULDBLOCK ? DirectoryLock::HeldElsewhere : DirectoryLock::Impossible;
 }

@@ -6,88 +6,131 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <vector>
 
 namespace {
 
-// What the name stands for now, read without following a link.
-struct OldFile {
-    bool regular = false;  // false: missing, or a link, FIFO, device... replaced like a missing one
+// A record is a few dozen bytes: a file longer than this differs from any, and is not read.
+constexpr std::size_t kSmallFile = 4096;
+
+// The kernel gives up on a chain of links after 40; so does the search for a link's target.
+constexpr int kMostLinks = 40;
+
+// Opens the file a name leads to, following links, and fails for anything but a regular file
+// (a FIFO opened this way never waits for a writer).
+int OpenRegular(const char* name, struct stat& st) {
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Takes down what an open file holds. One read asks for a byte more than the file's length, so
+// a file that grew since its length was taken shows as longer.
+void TakeDown(int fd, const struct stat& st, KeptFile& file) {
+    file.seen = true;
+    file.regular = true;
+    file.size = static_cast<std::size_t>(st.st_size);
+    if (file.size > kSmallFile) return;
+    file.bytes.resize(file.size + 1);
+    ssize_t got = -1;
+    do {
+        got = read(fd, file.bytes.data(), file.bytes.size());
+    } while (got < 0 && errno == EINTR);
+    file.bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    file.size = file.bytes.size();
+}
+
+void Look(const char* name, KeptFile& file) {
     struct stat st {};
+    const int fd = OpenRegular(name, st);
+    file.seen = true;
+    file.regular = false;
+    if (fd < 0) return;
+    TakeDown(fd, st, file);
+    close(fd);
+}
+
+bool Holds(const KeptFile& file, const std::string& content) {
+    return file.seen && file.regular && file.size == content.size() && file.bytes == content;
+}
+
+// The directory part of a path, with its slash: empty for a bare name.
+std::string DirectoryOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The path of the last link of a chain leads to: a regular file, or nothing yet (a dangling
+// link). Empty when the chain cannot be followed to its end.
+std::string LinkTarget(const char* name) {
+    std::string path = name;
+    for (int hop = 0; hop < kMostLinks; ++hop) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? path : std::string();
+        if (!S_ISLNK(st.st_mode)) return path;
+        std::string to(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t got = readlink(path.c_str(), to.data(), to.size());
+        if (got <= 0 || static_cast<std::size_t>(got) >= to.size()) return {};
+        to.resize(static_cast<std::size_t>(got));
+        path = to.front() == '/' ? to : DirectoryOf(path) + to;
+    }
+    return {};
+}
+
+// Where a name's new bytes go, and what stands there now.
+struct Target {
+    bool refused = false;  // the name cannot take a write
+    bool regular = false;  // a regular file stands at `path`
+    std::string path;
+    struct stat old {};
 };
 
-OldFile Inspect(const char* name) {
-    OldFile old;
-    old.regular = lstat(name, &old.st) == 0 && S_ISREG(old.st.st_mode);
-    return old;
-}
-
-// True when the regular file holds exactly these bytes. Read back from the disk, never
-// remembered: a file another program rewrote is found out at the next write.
-bool HoldsBytes(const char* name, const OldFile& old, const std::string& bytes) {
-    if (!old.regular || static_cast<std::size_t>(old.st.st_size) != bytes.size()) return false;
-    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
+// A link is first followed by the kernel, whose rules for links in shared sticky directories
+// decide whether this process may follow it at all; only then is its chain walked for the
+// path of its target.
+Target FindTarget(const char* name) {
+    Target t;
+    t.path = name;
     struct stat st {};
-    const bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                      static_cast<std::size_t>(st.st_size) == bytes.size() &&
-                      ReadAtMost(fd, bytes.size()) == bytes;
-    close(fd);
-    return same;
-}
-
-bool SameTime(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// The name stands for the very file the ledger last saw, unchanged since.
-bool StillAsSeen(const SeenFile& seen, const struct stat& st) {
-    return seen.known && S_ISREG(st.st_mode) && st.st_dev == seen.device &&
-           st.st_ino == seen.inode && st.st_size == seen.size && st.st_mode == seen.mode &&
-           st.st_uid == seen.owner && st.st_gid == seen.group &&
-           SameTime(st.st_mtim, seen.modified) && SameTime(st.st_ctim, seen.changed);
-}
-
-// Long past any step of a file system's clock, the one-second steps included.
-bool LongAfter(const timespec& then, const timespec& now) {
-    constexpr long long kSettleNanos = 1500000000LL;
-    const long long elapsed = (static_cast<long long>(now.tv_sec) - then.tv_sec) * 1000000000LL +
-                              (now.tv_nsec - then.tv_nsec);
-    return elapsed >= kSettleNanos;
-}
-
-// Takes down what a look found: the file's identity and the bytes it holds.
-void Remember(SeenFile& seen, const struct stat& st, const std::string& bytes, bool readable,
-              const timespec& now) {
-    seen.known = S_ISREG(st.st_mode);
-    seen.settled = false;
-    seen.readable = readable;
-    seen.device = st.st_dev;
-    seen.inode = st.st_ino;
-    seen.size = st.st_size;
-    seen.mode = st.st_mode;
-    seen.owner = st.st_uid;
-    seen.group = st.st_gid;
-    seen.modified = st.st_mtim;
-    seen.changed = st.st_ctim;
-    seen.lookedAt = now;
-    seen.bytes = bytes;
-}
-
-// A read-back that found the bytes of the last look: the identity is trusted from now on when
-// the times are those of that look and it lies long enough back; otherwise this is a new look.
-void Confirm(SeenFile& seen, const struct stat& st, const std::string& bytes, const timespec& now) {
-    if (StillAsSeen(seen, st) && seen.bytes == bytes && LongAfter(seen.lookedAt, now)) {
-        seen.settled = true;
-        seen.readable = true;
-        return;
+    if (lstat(name, &st) != 0) {
+        t.refused = errno != ENOENT;
+        return t;
     }
-    Remember(seen, st, bytes, true, now);
+    if (S_ISDIR(st.st_mode)) {
+        t.refused = true;
+    } else if (S_ISREG(st.st_mode)) {
+        t.regular = true;
+        t.old = st;
+    } else if (S_ISLNK(st.st_mode)) {
+        struct stat to {};
+        const bool there = stat(name, &to) == 0;
+        const bool dangling = !there && errno == ENOENT;
+        t.path = LinkTarget(name);
+        t.refused = t.path.empty() || (there ? !S_ISREG(to.st_mode) : !dangling);
+        t.regular = there && !t.refused;
+        t.old = to;
+    }
+    // A FIFO, a socket or a device: replaced by a regular file, as a missing one is created.
+    return t;
 }
 
 // An open for writing in place would be refused: the permission bits keep this user out.
-bool RefusesWrite(const char* name, const OldFile& old) {
-    return old.regular && faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0 && errno != ENOENT;
+bool RefusesWrite(const Target& t) {
+    return t.regular && faccessat(AT_FDCWD, t.path.c_str(), W_OK, AT_EACCESS) != 0 &&
+           errno != ENOENT;
+}
+
+// The directory, not the disk, refused a new name or a rename.
+bool DirectoryRefuses(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// The name's place cannot be reached: a missing directory on the way, a loop, a directory
+// where a file should be.
+bool PlaceUnreachable(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG ||
+           error == EISDIR || error == ENOTEMPTY || error == EEXIST || error == EBUSY;
 }
 
 // Creates the temporary file exclusively and never through a link; 0666 lets the umask decide
@@ -105,22 +148,24 @@ int CreateFresh(const std::string& path) {
 // Gives the new file what the old one had: its owner and group where the process may set them
 // (else the group alone, which a member may set), then its permission bits, which a change of
 // owner would otherwise clear. All before any byte is written.
-void TakeOver(int fd, const OldFile& old) {
-    if (!old.regular) return;
+void TakeOver(int fd, const Target& t) {
+    if (!t.regular) return;
     struct stat mine {};
-    if (fstat(fd, &mine) == 0 && (mine.st_uid != old.st.st_uid || mine.st_gid != old.st.st_gid)) {
-        if (fchown(fd, old.st.st_uid, old.st.st_gid) != 0 && mine.st_gid != old.st.st_gid) {
-            (void)!fchown(fd, static_cast<uid_t>(-1), old.st.st_gid);
+    if (fstat(fd, &mine) == 0 && (mine.st_uid != t.old.st_uid || mine.st_gid != t.old.st_gid)) {
+        if (fchown(fd, t.old.st_uid, t.old.st_gid) != 0 && mine.st_gid != t.old.st_gid) {
+            (void)!fchown(fd, static_cast<uid_t>(-1), t.old.st_gid);
         }
     }
-    fchmod(fd, old.st.st_mode & 07777);
+    fchmod(fd, t.old.st_mode & 07777);
 }
 
-// Writes every byte, going on after a partial write; false when the disk refuses more.
+// Writes every byte from the start of the file, going on after a partial write; false when
+// the disk refuses more.
 bool WriteAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t wrote =
+            pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) return false;
         done += static_cast<std::size_t>(wrote);
@@ -128,120 +173,178 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
-// The complete temporary file, on the disk before it is renamed; removed again on a failure.
-bool WriteTemporary(const std::string& path, const std::string& bytes, const OldFile& old) {
-    int fd = CreateFresh(path);
-    if (fd < 0) return false;
-    TakeOver(fd, old);
-    bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok) unlink(path.c_str());
-    return ok;
+// How a write of one file ended.
+enum class Done { Written, Refused, DirectoryRefused, DiskRefused };
+
+Done Classify(int error) {
+    if (DirectoryRefuses(error)) return Done::DirectoryRefused;
+    return PlaceUnreachable(error) ? Done::Refused : Done::DiskRefused;
 }
 
-// One file of a group that must change: its name and its prepared temporary file.
+// The complete temporary file, on the disk before it is renamed; removed again on a failure.
+Done WriteTemporary(const std::string& path, const std::string& bytes, const Target& t) {
+    const int fd = CreateFresh(path);
+    if (fd < 0) return Classify(errno);
+    TakeOver(fd, t);
+    bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok) return Done::Written;
+    unlink(path.c_str());
+    return Done::DiskRefused;
+}
+
+// The write in place: the existing file opened for writing, never created, given the whole
+// record, cut to its length and synced.
+Done WriteInPlace(const Target& t, const std::string& bytes) {
+    const int fd = open(t.path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const Done done = Classify(errno);
+        return done == Done::DirectoryRefused ? Done::Refused : done;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return Done::Refused;
+    }
+    bool ok = WriteAll(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+              fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    return ok ? Done::Written : Done::DiskRefused;
+}
+
+// One file of a group that must change, prepared for its turn.
 struct Prepared {
-    const char* name;
-    std::string temporary;
+    KeptFile* file;
     const std::string* content;
+    Target target;
+    std::string temporary;  // empty: written in place
 };
 
-void RemoveAll(const std::vector<Prepared>& prepared, std::size_t from) {
-    for (std::size_t i = from; i < prepared.size(); ++i) unlink(prepared[i].temporary.c_str());
+void RemoveTemporaries(const std::vector<Prepared>& prepared, std::size_t from) {
+    for (std::size_t i = from; i < prepared.size(); ++i) {
+        if (!prepared[i].temporary.empty()) unlink(prepared[i].temporary.c_str());
+    }
+}
+
+// The rename of a prepared file, or its write in place. A directory that refuses the rename
+// sends this file and its later writes the other way.
+Done Commit(const Prepared& p, KeptFiles& kept) {
+    if (p.temporary.empty()) return WriteInPlace(p.target, *p.content);
+    if (rename(p.temporary.c_str(), p.target.path.c_str()) == 0) {
+        std::string directory = DirectoryOf(p.target.path);
+        if (directory.empty()) directory = ".";
+        if (std::find(kept.unsynced.begin(), kept.unsynced.end(), directory) ==
+            kept.unsynced.end()) {
+            kept.unsynced.push_back(std::move(directory));
+        }
+        return Done::Written;
+    }
+    const Done done = Classify(errno);
+    unlink(p.temporary.c_str());
+    if (done != Done::DirectoryRefused || !p.target.regular) return done;
+    p.file->way = WriteWay::InPlace;
+    return WriteInPlace(p.target, *p.content);
 }
 
 }  // namespace
 
-timespec MonotonicClock() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now;
-}
-
-std::string TemporaryFileName(const char* name) { return std::string(".") + name + ".tmp"; }
-
-SeenFile& FileLedger::Of(const char* name) {
+KeptFile& KeptFiles::Of(const char* name) {
     const auto found = std::find_if(files.begin(), files.end(),
-                                    [name](const SeenFile& file) { return file.name == name; });
+                                    [name](const KeptFile& file) { return file.name == name; });
     if (found != files.end()) return *found;
-    SeenFile entry;
+    KeptFile entry;
     entry.name = name;
     files.push_back(std::move(entry));
     return files.back();
 }
 
-bool ReplaceFiles(std::span<const FileImage> files, FileLedger& ledger) {
-    std::vector<Prepared> prepared;
-    for (const FileImage& file : files) {
-        const OldFile old = Inspect(file.name);
-        SeenFile& seen = ledger.Of(file.name);
-        std::string path = TemporaryFileName(file.name);
-        if (seen.settled && StillAsSeen(seen, old.st)) {
-            if (seen.bytes == file.content) continue;
-        } else if (HoldsBytes(file.name, old, file.content)) {
-            // Nothing to write. The first look of a process at a file also takes away the
-            // leftover of one that ended mid-write; no other program writes here after it.
-            if (!seen.looked) unlink(path.c_str());
-            seen.looked = true;
-            Confirm(seen, old.st, file.content, ledger.clock());
-            continue;
-        }
-        seen.looked = true;
-        seen.known = false;
-        seen.settled = false;
-        if (RefusesWrite(file.name, old) || !WriteTemporary(path, file.content, old)) {
-            RemoveAll(prepared, 0);
-            return false;
-        }
-        prepared.push_back(Prepared{file.name, std::move(path), &file.content});
-    }
-    // A rename that fails stops the group: the files after it keep their old content too,
-    // rather than a later file of the group moving on without an earlier one.
-    for (std::size_t i = 0; i < prepared.size(); ++i) {
-        if (rename(prepared[i].temporary.c_str(), prepared[i].name) != 0) {
-            RemoveAll(prepared, i);
-            return false;
-        }
-        ledger.renamedSinceSync = true;
-        // The rename itself may change the change time: the identity is taken after it.
-        struct stat st {};
-        if (lstat(prepared[i].name, &st) == 0) {
-            Remember(ledger.Of(prepared[i].name), st, *prepared[i].content, false, ledger.clock());
-        }
-    }
-    return true;
+void KeptFiles::EndTick() {
+    for (KeptFile& file : files) file.seen = false;
 }
 
-void SyncStateDirectory(FileLedger& ledger) {
-    if (!ledger.renamedSinceSync) return;
-    ledger.renamedSinceSync = false;
-    const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
+std::string TemporaryFileName(const std::string& target) {
+    const std::string directory = DirectoryOf(target);
+    return directory + "." + target.substr(directory.size()) + ".tmp";
+}
+
+WriteOutcome WriteFiles(std::span<const FileImage> files, KeptFiles& kept) {
+    std::vector<Prepared> prepared;
+    bool refused = false;
+    for (const FileImage& image : files) {
+        KeptFile& file = kept.Of(image.name);
+        if (!file.tidied) {
+            // The first write of a process at a file takes away the leftover of one that ended
+            // mid-write; no other program writes here after it.
+            unlink(TemporaryFileName(image.name).c_str());
+            file.tidied = true;
+        }
+        if (!file.seen) Look(image.name, file);
+        if (Holds(file, image.content)) continue;
+        file.seen = false;  // whatever happens now, the file no longer holds what was seen
+        Prepared p{&file, &image.content, FindTarget(image.name), {}};
+        if (p.target.refused || RefusesWrite(p.target)) {
+            refused = true;
+            continue;
+        }
+        if (file.way == WriteWay::Replace || !p.target.regular) {
+            p.temporary = TemporaryFileName(p.target.path);
+            const Done done = WriteTemporary(p.temporary, image.content, p.target);
+            if (done == Done::DirectoryRefused && p.target.regular) {
+                file.way = WriteWay::InPlace;
+                p.temporary.clear();
+            } else if (done == Done::DiskRefused) {
+                RemoveTemporaries(prepared, 0);
+                return WriteOutcome::Stopped;
+            } else if (done != Done::Written) {
+                refused = true;
+                continue;
+            }
+        }
+        prepared.push_back(std::move(p));
+    }
+    // The renames in the group's order. A failure of the disk stops the group: the files
+    // after it keep their old content too, rather than a later file of the group moving on
+    // without an earlier one.
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
+        const Prepared& p = prepared[i];
+        const Done done = Commit(p, kept);
+        if (done == Done::DiskRefused) {
+            RemoveTemporaries(prepared, i + 1);
+            return WriteOutcome::Stopped;
+        }
+        if (done != Done::Written) {
+            // The way this file took no longer works: the next write tries the rename again.
+            p.file->way = WriteWay::Replace;
+            refused = true;
+            continue;
+        }
+        p.file->seen = true;
+        p.file->regular = true;
+        p.file->size = p.content->size();
+        p.file->bytes = *p.content;
+    }
+    return refused ? WriteOutcome::Refused : WriteOutcome::Written;
+}
+
+void SyncStateDirectory(KeptFiles& kept) {
+    for (const std::string& directory : kept.unsynced) {
+        const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        fsync(fd);
+        close(fd);
+    }
+    kept.unsynced.clear();
 }
 
 int OpenStateFileForReading(const char* name) {
-    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    return OpenRegular(name, st);
 }
 
-bool FileOpensForReading(const char* name, FileLedger& ledger) {
-    SeenFile& seen = ledger.Of(name);
-    struct stat st {};
-    const bool asSeen = lstat(name, &st) == 0 && StillAsSeen(seen, st);
-    if (asSeen && seen.settled && seen.readable) return true;
-    const int fd = OpenStateFileForReading(name);
-    if (fd < 0) return false;
-    close(fd);
-    if (asSeen) seen.readable = true;
-    return true;
+bool LookAt(const char* name, KeptFiles& kept) {
+    KeptFile& file = kept.Of(name);
+    Look(name, file);
+    return file.regular;
 }
 
 std::string ReadAtMost(int fd, std::size_t limit) {

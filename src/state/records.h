@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
+#include <string>
 
 #include "state/file_replace.h"
 
@@ -147,11 +149,22 @@ struct ControllerRecords {
     bool operator==(const ControllerRecords&) const = default;
 };
 
+// The state files as the start-up load found them: the bytes of each, nullopt for a file that
+// is missing or is no regular file.
+struct StateFileTexts {
+    std::optional<std::string> button;
+    std::optional<std::string> ingredients;
+    std::optional<std::string> backup;
+
+    bool operator==(const StateFileTexts&) const = default;
+};
+
 // Everything the main loop owns, handed down by reference for the length of a call.
 struct Machine : ControllerRecords {
     std::time_t tickMark = 0;  // whole seconds of the calendar clock
     ScreenShown screen;
-    FileLedger stateFiles;  // what the process last saw of the state files
+    KeptFiles stateFiles;   // how the process writes the state files, and this tick's reads
+    StateFileTexts loaded;  // the start-up load, taken before the terminal, for the first tick
 };
 
 // --- Predicates over the codes ---

@@ -1,6 +1,10 @@
 #include "state/state_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <array>
 #include <utility>
@@ -84,10 +88,56 @@ void ReadFieldsFrom(TextSource& in, std::span<int32_t* const> fields) {
 // file of any length, even one still growing, starts the machine as fast as a short one.
 constexpr std::size_t kLoadLimit = std::size_t{64} * 1024;
 
-std::optional<std::string> ReadStateFile(const char* name) {
-    const int fd = OpenStateFileForReading(name);
-    if (fd < 0) return std::nullopt;
-    std::string text = ReadAtMost(fd, kLoadLimit);
+// The first 64 KiB of a longer file, without the field the limit cuts in two: its digits
+// would read as another number.
+void CutAtTheLimit(std::string& text) {
+    if (text.size() <= kLoadLimit) return;
+    const bool cut = IsDigit(static_cast<unsigned char>(text[kLoadLimit]));
+    text.resize(kLoadLimit);
+    if (!cut) return;
+    while (!text.empty() && IsDigit(static_cast<unsigned char>(text.back()))) text.pop_back();
+    if (!text.empty() && (text.back() == '+' || text.back() == '-')) text.pop_back();
+}
+
+// Up to a byte past the limit, so a cut field shows; -1 and errno on a failed read.
+ssize_t ReadUpTo(int fd, std::string& text, std::size_t limit) {
+    text.assign(limit, '\0');
+    std::size_t done = 0;
+    while (done < limit) {
+        const ssize_t got = read(fd, text.data() + done, limit - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -1;
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    text.resize(done);
+    return static_cast<ssize_t>(done);
+}
+
+// One file of the load: its bytes, nullopt when it counts as missing, or an errno value.
+std::optional<std::string> LoadFile(const char* name, int& error) {
+    struct stat st {};
+    // Looked at before it is opened, so a device under the name is never opened.
+    if (stat(name, &st) != 0) {
+        if (errno != ENOENT && errno != ELOOP) error = errno;
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    std::optional<std::string> text;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        text.emplace();
+        if (ReadUpTo(fd, *text, kLoadLimit + 1) < 0) {
+            error = errno;
+            text.reset();
+        } else {
+            CutAtTheLimit(*text);
+        }
+    }
     close(fd);
     return text;
 }
@@ -120,22 +170,33 @@ void ParseBackUpFile(std::string_view text, BackUpData& backup) {
     ReadFields(text, fields);
 }
 
-StateFileTexts LoadStateFiles() {
-    return {ReadStateFile(kButtonFile), ReadStateFile(kIngredientFile), ReadStateFile(kBackUpFile)};
+StateFileLoad LoadStateFiles() {
+    StateFileLoad load;
+    const std::pair<const char*, std::optional<std::string>*> files[] = {
+        {kButtonFile, &load.texts.button},
+        {kIngredientFile, &load.texts.ingredients},
+        {kBackUpFile, &load.texts.backup}};
+    for (const auto& [name, text] : files) {
+        int error = 0;
+        *text = LoadFile(name, error);
+        if (error != 0) {
+            load.unreadable = name;
+            load.error = error;
+            return load;
+        }
+    }
+    return load;
 }
 
-bool ButtonInterfaceController(FileLedger& ledger) {
-    return FileOpensForReading(kButtonFile, ledger);
-}
+bool ButtonInterfaceController(KeptFiles& kept) { return LookAt(kButtonFile, kept); }
 
-bool SensorInterfaceController(FileLedger& ledger) {
-    return FileOpensForReading(kIngredientFile, ledger);
-}
+bool SensorInterfaceController(KeptFiles& kept) { return LookAt(kIngredientFile, kept); }
 
 // A plan may write one file twice (the ingredient file before and after the step), and each
 // file has one temporary name: the plan goes in runs of distinct files, each run prepared
 // whole before its renames, in order.
-bool SaveStateFiles(std::span<const FileImage> writes, FileLedger& ledger) {
+bool SaveStateFiles(std::span<const FileImage> writes, KeptFiles& kept) {
+    bool all = true;
     std::size_t begin = 0;
     while (begin < writes.size()) {
         std::size_t end = begin + 1;
@@ -146,8 +207,14 @@ bool SaveStateFiles(std::span<const FileImage> writes, FileLedger& ledger) {
             return false;
         };
         while (end < writes.size() && !repeats(end)) ++end;
-        if (!ReplaceFiles(writes.subspan(begin, end - begin), ledger)) return false;
+        const WriteOutcome outcome = WriteFiles(writes.subspan(begin, end - begin), kept);
+        if (outcome == WriteOutcome::Stopped) {
+            all = false;
+            break;
+        }
+        all = all && outcome == WriteOutcome::Written;
         begin = end;
     }
-    return true;
+    kept.EndTick();
+    return all;
 }

@@ -28,24 +28,28 @@ void ParseButtonFile(std::string_view text, ButtonDetectionData& button);
 void ParseIngredientFile(std::string_view text, IngredientSensingData& ingredients);
 void ParseBackUpFile(std::string_view text, BackUpData& backup);
 
-// The state files as the start-up load finds them: the bytes of each, nullopt for a file that
-// does not open for reading or is not a regular file. At most the first 64 KiB are read: what
-// lies past them reads as the end of the file.
-struct StateFileTexts {
-    std::optional<std::string> button;
-    std::optional<std::string> ingredients;
-    std::optional<std::string> backup;
-
-    bool operator==(const StateFileTexts&) const = default;
+// The start-up load: the three files' bytes, or the first file that is there and cannot be
+// read. Only a missing file, a dangling link or a link loop, and anything but a regular file
+// under the name (a FIFO, a device, a socket, a directory, a link to one) count as missing and
+// give defaults; any other failure to open or read a file names it, so that the program can
+// stop before its defaults are written over the operator's saved state.
+// At most the first 64 KiB of a file are read: a field cut by that limit is not read, as at the
+// end of a file.
+struct StateFileLoad {
+    StateFileTexts texts;
+    const char* unreadable = nullptr;  // the file that could not be read, or none
+    int error = 0;                     // why, as an errno value
 };
 
-StateFileTexts LoadStateFiles();
+StateFileLoad LoadStateFiles();
 
 // The looks of the two file controllers at every tick after the first: whether the button
-// file, and the ingredient file, is there to be read.
-bool ButtonInterfaceController(FileLedger& ledger);
-bool SensorInterfaceController(FileLedger& ledger);
+// file, and the ingredient file, is there to be read. What they read serves the tick's writes.
+bool ButtonInterfaceController(KeptFiles& kept);
+bool SensorInterfaceController(KeptFiles& kept);
 
-// Gives the files the bytes of a tick's plan, renaming them into place in the plan's order.
-// A write that fails stops the rest, so that no later file moves on without an earlier one.
-bool SaveStateFiles(std::span<const FileImage> writes, FileLedger& ledger);
+// Gives the files the bytes of a tick's plan in the plan's order. A name that cannot take a
+// write (a directory, a file whose bits refuse it, a link to no regular file) fails alone:
+// the other files are still written, in order. A write the disk refuses stops the rest, so
+// that no later file moves on without an earlier one. False when any file kept old bytes.
+bool SaveStateFiles(std::span<const FileImage> writes, KeptFiles& kept);

@@ -16,6 +16,7 @@ struct ClockJump {
     const char* name;
     const char* after;  // the clock setting written while the cleaning runs
     const char* hour;   // what the panel's clock shows after the jump
+    int hourAfter;      // the hour of the clock after the jump
 };
 
 void PrintTo(const ClockJump& c, std::ostream* out) { *out << c.name; }
@@ -43,12 +44,13 @@ TEST_P(ClockJumpTest, TicksGoOnOncePerSecondAndACleaningUnderWayEnds) {
     EXPECT_TRUE(b.WaitForRowContaining(20, " 300/1000ml", 5)) << b.Row(20);
     EXPECT_TRUE(b.WaitForRow(17, "            현재 상태 대기중", 5));
     ASSERT_TRUE(b.WaitForTicks(2));
-    // After the jump, one tick for each second of the clock: none twice, none skipped.
+    // From the first panel of the new clock, one tick for each second: none twice, none
+    // skipped. (The panels before it may show the old clock or not, as the jump lands.)
     const std::vector<int> seconds = TickSeconds(output);
     std::size_t jump = 0;
-    while (jump + 1 < seconds.size() && seconds[jump + 1] - seconds[jump] == 1) ++jump;
+    while (jump < seconds.size() && seconds[jump] / 3600 != c.hourAfter) ++jump;
     ASSERT_GT(seconds.size(), jump + 3) << testing::PrintToString(seconds);
-    for (std::size_t i = jump + 2; i < seconds.size(); ++i) {
+    for (std::size_t i = jump + 1; i < seconds.size(); ++i) {
         EXPECT_EQ(seconds[i] - seconds[i - 1], 1) << i << " of " << testing::PrintToString(seconds);
     }
     b.Send("q");
@@ -58,8 +60,8 @@ TEST_P(ClockJumpTest, TicksGoOnOncePerSecondAndACleaningUnderWayEnds) {
 }
 
 const ClockJump kJumps[] = {
-    {"back_an_hour", "@2026-12-18 09:00:00 x10", " 09:00:"},
-    {"forward_an_hour", "@2026-12-18 11:00:00 x10", " 11:00:"},
+    {"back_an_hour", "@2026-12-18 09:00:00 x10", " 09:00:", 9},
+    {"forward_an_hour", "@2026-12-18 11:00:00 x10", " 11:00:", 11},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jumps, ClockJumpTest, ::testing::ValuesIn(kJumps),

@@ -1,5 +1,5 @@
-// The state files under faults: a directory the program may not write, links that point out
-// of the directory, and the process killed at any moment, the saves included.
+// The state files under faults: a directory the program may not write, and the process killed
+// at any moment, the saves included.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,42 +86,6 @@ TEST_F(StateFaults, AnEmptyReadOnlyDirectoryStillTicksAndQuits) {
     auto status = b.WaitForExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
-}
-
-TEST_F(StateFaults, StateFilesThatAreLinksAreReplacedAndWhatTheyPointAtIsUntouched) {
-    ScratchDir outside;
-    outside.Write("button", "0 1 300 -1 -1 -1 -1 -1 -1");
-    outside.Write("ingredients", "800 50 0");
-    const fs::path dangling = outside.path / "no-such-file";
-
-    ScratchDir dir;
-    fs::create_symlink(outside.path / "button", dir.path / kButtonFile);
-    fs::create_symlink(outside.path / "ingredients", dir.path / kIngredientFile);
-    fs::create_symlink(dangling, dir.path / kBackUpFile);
-
-    bench::Options options;
-    options.workDir = dir.path;
-    auto& b = Launch(options);
-    // What the links led to was read at start-up.
-    ASSERT_TRUE(b.WaitForRowContaining(20, "800/1000ml"));
-    EXPECT_TRUE(b.Row(18).ends_with("300ml")) << b.Row(18);
-    EXPECT_TRUE(b.WaitFor([&] {
-        for (const char* name : {kButtonFile, kIngredientFile, kBackUpFile}) {
-            if (!fs::is_regular_file(fs::symlink_status(dir.path / name))) return false;
-        }
-        return true;
-    }));
-    ASSERT_TRUE(b.WaitForTicks(2));
-    b.Send("t");
-    ASSERT_TRUE(b.WaitForTicks(2));
-
-    EXPECT_EQ(b.ReadFile(kButtonFile), "0 0 300 -1 -1 -1 -1 -1 -1");
-    EXPECT_EQ(b.ReadFile(kIngredientFile), "800 50 0");
-    EXPECT_EQ(b.ReadFile(kBackUpFile), "0 0 0 0 0 0 0");
-    EXPECT_EQ(bench::ReadBytes(outside.path / "button"), "0 1 300 -1 -1 -1 -1 -1 -1");
-    EXPECT_EQ(bench::ReadBytes(outside.path / "ingredients"), "800 50 0");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(dangling)));
-    EXPECT_EQ(Names(outside.path), (std::vector<std::string>{"button", "ingredients"}));
 }
 
 // A state file as it must always be found: exactly n signed 32-bit integers written plainly,

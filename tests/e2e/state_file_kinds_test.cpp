@@ -1,7 +1,7 @@
 // The state files as their owner set them up: a FIFO or a terminal under a state file's name,
-// permission bits and owners that replacements keep, a file the user may not write, a huge
-// file at start-up, and a second program started in a directory that already has one or that
-// cannot be opened to hold the lock.
+// permission bits and owners that replacements keep, a file the user may not write, a file the
+// user may not read, a huge file at start-up, and a second program started in a directory that
+// already has one or that cannot be opened to hold the lock.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,19 +42,21 @@ void GiveToOrdinaryUser(const fs::path& path) {
     }
 }
 
-// Something that is no regular file under a state file's name.
+// Something that is no regular file under a state file's name: a FIFO, replaced by a regular
+// file at the first write, or a link to the terminal, which is left as it is and never opened
+// for writing. Neither is waited on or read.
 struct NotAFile {
     const char* name;
     const char* file;
     bool fifo;          // false: a link to the terminal, /dev/tty
-    const char* after;  // the regular file that replaces it
+    const char* after;  // what the FIFO's replacement holds
 };
 
 void PrintTo(const NotAFile& c, std::ostream* out) { *out << c.name; }
 
 class NotAFileTest : public BenchTest, public ::testing::WithParamInterface<NotAFile> {};
 
-TEST_P(NotAFileTest, TicksGoOnKeysAreTakenQQuitsAndARegularFileTakesItsPlace) {
+TEST_P(NotAFileTest, TicksGoOnKeysAreTakenAndQQuits) {
     const NotAFile& c = GetParam();
     ScratchDir dir;
     if (c.fifo) {
@@ -66,11 +68,15 @@ TEST_P(NotAFileTest, TicksGoOnKeysAreTakenQQuitsAndARegularFileTakesItsPlace) {
     options.workDir = dir.path;
     auto& b = Launch(options);
     ASSERT_TRUE(b.WaitForTicks(3));
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path / c.file)));
-    EXPECT_EQ(b.ReadFile(c.file), c.after);
+    if (c.fifo) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path / c.file)));
+        EXPECT_EQ(b.ReadFile(c.file), c.after);
+    } else {
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.path / c.file)));
+    }
     ASSERT_TRUE(b.WaitForKeyRead());
     b.Send("v");
-    EXPECT_TRUE(b.WaitForRowContaining(18, "300ml"));
+    EXPECT_TRUE(b.WaitForRowContaining(18, c.fifo || c.file != kButtonFile ? "300ml" : "200ml"));
     ExpectQuitsWithZero(b);
 }
 
@@ -78,9 +84,9 @@ const NotAFile kNotFiles[] = {
     {"fifo_button", kButtonFile, true, kDefaultButton},
     {"fifo_ingredients", kIngredientFile, true, "0 0 0"},
     {"fifo_progress", kBackUpFile, true, kNoRun},
-    {"tty_button", kButtonFile, false, kDefaultButton},
-    {"tty_ingredients", kIngredientFile, false, "0 0 0"},
-    {"tty_progress", kBackUpFile, false, kNoRun},
+    {"tty_button", kButtonFile, false, nullptr},
+    {"tty_ingredients", kIngredientFile, false, nullptr},
+    {"tty_progress", kBackUpFile, false, nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, NotAFileTest, ::testing::ValuesIn(kNotFiles),
@@ -257,30 +263,86 @@ TEST_F(SecondProgram, InTheSameDirectoryExitsWithOneAndItsMessageWhileTheFirstGo
     ExpectQuitsWithZero(second);
 }
 
-// Shows the layout, or fails at once when the program has ended instead.
-void ExpectLayout(TerminalBench& b) {
-    b.WaitFor([&] { return bench::LayoutDifference(b).empty() || !b.Running(); });
-    ASSERT_TRUE(b.Running()) << "ended";
-    EXPECT_EQ(bench::LayoutDifference(b), "");
+// Everything on the screen as one text, the rows joined: a line longer than a row, wrapped
+// by the terminal, reads whole.
+std::string ScreenText(const TerminalBench& b) {
+    std::string text;
+    for (int row = 1; row <= bench::kRows; ++row) text += b.Row(row);
+    return text;
 }
 
-// A directory its user may write and enter but not list: it cannot be opened to hold the lock.
-// That is the lock's failure path, and it lets the program run there unlocked, so a second
-// program in the same directory is not refused and both tick.
-TEST_F(SecondProgram, InADirectoryThatCannotBeOpenedBothRunUnlocked) {
+// A directory its user may write and enter but not list cannot be opened to hold the lock:
+// the program refuses to run there rather than run unlocked, before it touches the terminal.
+TEST_F(SecondProgram, InADirectoryThatCannotBeOpenedForTheLockRefusesToRun) {
     ScratchDir dir("coffee-unlisted", 0333);
     bench::Options options;
     options.workDir = dir.path;
     options.unprivileged = true;  // root would open the directory regardless
-    auto& first = Launch(options);
-    ASSERT_NO_FATAL_FAILURE(ExpectLayout(first));
-    ASSERT_TRUE(first.WaitForTicks(2));
-    auto& second = Launch(options);
-    ASSERT_NO_FATAL_FAILURE(ExpectLayout(second));
-    ASSERT_TRUE(second.WaitForTicks(2));
-    ASSERT_TRUE(first.WaitForTicks(1));
-    ExpectQuitsWithZero(second);
-    ExpectQuitsWithZero(first);
+    auto& b = Launch(options);
+    auto status = b.WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+    EXPECT_EQ(ScreenText(b), "coffee-sim: cannot lock the working directory: Permission denied");
+    fs::permissions(dir.path, fs::perms::owner_all);
+    EXPECT_EQ(bench::Names(dir.path), std::vector<std::string>{}) << "no file made";
 }
+
+// A state file that is there but cannot be read is not missing: the program names it and
+// stops before it touches the terminal or a file, so its defaults never replace the saved state.
+struct Unreadable {
+    const char* name;
+    const char* file;  // given mode 0200; nullptr: no descriptor is left to open one with
+};
+
+void PrintTo(const Unreadable& c, std::ostream* out) { *out << c.name; }
+
+class UnreadableFile : public BenchTest, public ::testing::WithParamInterface<Unreadable> {};
+
+TEST_P(UnreadableFile, StopsTheProgramWithItsNameAndLeavesEveryFile) {
+    const Unreadable& c = GetParam();
+    ScratchDir dir;
+    dir.Write(kButtonFile, "0 1 300 -1 -1 -1 -1 -1 -1");
+    dir.Write(kIngredientFile, "800 50 0");
+    dir.Write(kBackUpFile, kNoRun);
+    for (const char* name : {kButtonFile, kIngredientFile, kBackUpFile}) {
+        GiveToOrdinaryUser(dir.path / name);
+    }
+    if (c.file != nullptr) {
+        ASSERT_EQ(chmod((dir.path / c.file).c_str(), 0200), 0);
+    }
+    const auto identities = [&] {
+        std::vector<std::vector<long long>> all;
+        for (const char* name : {kButtonFile, kIngredientFile, kBackUpFile}) {
+            all.push_back(bench::FileIdentity(dir.path / name));
+        }
+        return all;
+    };
+    const auto before = identities();
+    bench::Options options;
+    options.workDir = dir.path;
+    options.unprivileged = true;                       // the bits bind root not at all
+    if (c.file == nullptr) options.openFileLimit = 4;  // the lock takes the last one
+    auto& b = Launch(options);
+    auto status = b.WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+    const std::string line = std::string("coffee-sim: cannot read ") +
+                             (c.file != nullptr ? c.file : kButtonFile) + ": " +
+                             (c.file != nullptr ? "Permission denied" : "Too many open files");
+    EXPECT_EQ(ScreenText(b), line);
+    EXPECT_EQ(b.CurrentSettings().c_lflag, b.InitialSettings().c_lflag);
+    EXPECT_EQ(identities(), before);
+    EXPECT_EQ(bench::Names(dir.path).size(), 3u);
+}
+
+const Unreadable kUnreadable[] = {
+    {"button", kButtonFile},
+    {"ingredients", kIngredientFile},
+    {"progress", kBackUpFile},
+    {"no_descriptor_left", nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableFile, ::testing::ValuesIn(kUnreadable),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

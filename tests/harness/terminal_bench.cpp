@@ -1,6 +1,7 @@
 #include "terminal_bench.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -131,6 +132,14 @@ struct ChildPlan {
     }
     for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
     if (options.jobControl) RunAsForegroundJob(plan.report);
+    if (options.openFileLimit) {
+        // Only the terminal's three stay open in the simulator, whatever the test runner left
+        // open in the bench, so the limit counts the simulator's own descriptors.
+        close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+        const auto count = static_cast<rlim_t>(*options.openFileLimit);
+        const rlimit limit{count, count};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) FailStart(plan.report, "setrlimit");
+    }
     char* argv[] = {const_cast<char*>(plan.binary.c_str()), nullptr};
     execv(argv[0], argv);
     FailStart(plan.report, "cannot run " + plan.binary);
@@ -192,7 +201,8 @@ TerminalBench::~TerminalBench() { Release(); }
 void TerminalBench::Prepare() {
     for (const auto& [name, content] : options_.files) WriteFile(name, content);
     if (!options_.unprivileged || !NeedsUserChange()) return;
-    std::vector<std::string> paths{dir_};
+    std::vector<std::string> paths;
+    if (options_.giveDirectory) paths.push_back(dir_);
     for (const auto& entry : options_.files) paths.push_back(dir_ + "/" + entry.first);
     for (const std::string& path : paths) {
         if (lchown(path.c_str(), kUnprivilegedId, kUnprivilegedId) != 0) {

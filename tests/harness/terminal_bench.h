@@ -54,6 +54,10 @@ struct Options {
     bool minZero = false;  // the terminal's minimum byte count for a read set to 0 before the start
     std::vector<int> ignoredSignals;  // signals the simulator starts with ignored (as under nohup)
     std::optional<long> fileSizeLimit;  // bytes, as `ulimit -f` sets it (in blocks of 512 there)
+    std::optional<long> openFileLimit;  // descriptors, as `ulimit -n` sets it
+    // With `unprivileged`: false leaves the working directory its owner, as a directory the
+    // ordinary user shares with others would be; its files are still the user's.
+    bool giveDirectory = true;
 };
 
 struct Bell {

@@ -1,9 +1,13 @@
 // The state files' bytes and the read rule that loads them back, as tables of cases.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +20,7 @@
 #include "state/state_files.h"
 
 #include "scratch_cwd.h"
+#include "unprivileged.h"
 
 namespace {
 
@@ -148,21 +153,21 @@ protected:
         ASSERT_EQ(mkdir((temporary + "/keep").c_str(), 0700), 0);
     }
 
-    // One ledger through a whole test, as one process keeps it through its life.
-    FileLedger ledger_;
+    // One keeper through a whole test, as one process keeps the files through its life.
+    KeptFiles kept_;
 };
 
 TEST_F(StateFilesOnDisk, TheFileControllersSeeARegularFileThatOpensForReading) {
-    EXPECT_FALSE(ButtonInterfaceController(ledger_));
-    EXPECT_FALSE(SensorInterfaceController(ledger_));
+    EXPECT_FALSE(ButtonInterfaceController(kept_));
+    EXPECT_FALSE(SensorInterfaceController(kept_));
     Write(kButtonFile, "");
     Write(kIngredientFile, "junk");
-    EXPECT_TRUE(ButtonInterfaceController(ledger_));
-    EXPECT_TRUE(SensorInterfaceController(ledger_));
+    EXPECT_TRUE(ButtonInterfaceController(kept_));
+    EXPECT_TRUE(SensorInterfaceController(kept_));
     EXPECT_EQ(Read(kIngredientFile), "junk") << "a look writes nothing";
     std::filesystem::remove(kIngredientFile);
     ASSERT_EQ(mkfifo(kIngredientFile, 0600), 0);
-    EXPECT_FALSE(SensorInterfaceController(ledger_)) << "a FIFO is no state file";
+    EXPECT_FALSE(SensorInterfaceController(kept_)) << "a FIFO is no state file";
 }
 
 // A plan may name a file twice; its writes land in order, each whole.
@@ -172,14 +177,15 @@ TEST_F(StateFilesOnDisk, APlanIsSavedInItsOrderWithAFileWrittenTwice) {
                               {kButtonFile, "1 0 200 -1 -1 -1 -1 -1 -1"},
                               {kBackUpFile, "1 1 0 0 0 1000 100"},
                               {kIngredientFile, "1000 98 0"}};
-    EXPECT_TRUE(SaveStateFiles(plan, ledger_));
+    EXPECT_TRUE(SaveStateFiles(plan, kept_));
     EXPECT_EQ(Read(kIngredientFile), "1000 98 0");
     EXPECT_EQ(Read(kButtonFile), "1 0 200 -1 -1 -1 -1 -1 -1");
     EXPECT_EQ(Read(kBackUpFile), "1 1 0 0 0 1000 100");
     EXPECT_FALSE(Exists(TemporaryFileName(kIngredientFile).c_str()));
 }
 
-TEST_F(StateFilesOnDisk, AFailedWriteStopsThePlanAndNoLaterFileMoves) {
+// A progress file that cannot be written keeps the levels of a run from none of their saves.
+TEST_F(StateFilesOnDisk, ANameThatCannotBeWrittenFailsAloneAndTheRestIsSaved) {
     Write(kButtonFile, "2 1 300 -1 -1 -1 -1 -1 -1");
     Write(kIngredientFile, "800 50 0");
     Write(kBackUpFile, "0 0 0 0 0 0 0");
@@ -188,50 +194,125 @@ TEST_F(StateFilesOnDisk, AFailedWriteStopsThePlanAndNoLaterFileMoves) {
                               {kButtonFile, "1 0 100 -1 -1 -1 -1 -1 -1"},
                               {kBackUpFile, "1 0 0 0 0 900 50"},
                               {kIngredientFile, "890 50 0"}};
-    EXPECT_FALSE(SaveStateFiles(plan, ledger_));
-    // Every file before the second write of the ingredient file is prepared before any moves,
-    // so none moves, and the ingredient file's second write is never made.
+    EXPECT_FALSE(SaveStateFiles(plan, kept_));
+    EXPECT_EQ(Read(kIngredientFile), "890 50 0");
+    EXPECT_EQ(Read(kButtonFile), "1 0 100 -1 -1 -1 -1 -1 -1");
+    EXPECT_EQ(Read(kBackUpFile), "0 0 0 0 0 0 0");
+}
+
+// A disk that refuses a write stops the plan: no later file moves on without an earlier one.
+TEST_F(StateFilesOnDisk, ADiskThatRefusesAWriteStopsThePlan) {
+    Write(kButtonFile, "2 1 300 -1 -1 -1 -1 -1 -1");
+    Write(kIngredientFile, "800 50 0");
+    Write(kBackUpFile, "0 0 0 0 0 0 0");
+    const FileImage plan[] = {{kIngredientFile, "900 50 0"},
+                              {kButtonFile, "1 0 100 -1 -1 -1 -1 -1 -1"},
+                              {kBackUpFile, "1 0 0 0 0 900 50"},
+                              {kIngredientFile, "890 50 0"}};
+    // A file size limit stands in for a full disk: the button file's write stops part-way.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = SaveStateFiles(plan, kept_);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_FALSE(saved);
     EXPECT_EQ(Read(kIngredientFile), "800 50 0");
     EXPECT_EQ(Read(kButtonFile), "2 1 300 -1 -1 -1 -1 -1 -1");
     EXPECT_EQ(Read(kBackUpFile), "0 0 0 0 0 0 0");
-    EXPECT_FALSE(Exists(TemporaryFileName(kButtonFile).c_str()));
 }
 
 TEST_F(StateFilesOnDisk, TheStartUpLoadReadsWhatOpensAndAtMostSixtyFourKiB) {
-    EXPECT_EQ(LoadStateFiles().button, std::nullopt);
+    const StateFileLoad empty = LoadStateFiles();
+    EXPECT_EQ(empty.texts, StateFileTexts{});
+    EXPECT_EQ(empty.unreadable, nullptr);
 
-    // The load reads the first 64 KiB; what lies past them reads as the end of the file, even
-    // in the middle of a number.
+    // The load reads the first 64 KiB; a field the limit cuts is not read, as at the end of
+    // the file, so no number is read short.
     const struct {
         std::string text;
         std::vector<int32_t> expected;
     } bounded[] = {
         {std::string(1 << 20, ' ') + "1 0 x", {91, 92, 93, 94, 95, 96, 97, 98, 99}},
-        {std::string(65536 - 6, ' ') + "1 0 300 5", {1, 0, 30, 94, 95, 96, 97, 98, 99}},
+        {std::string(65536 - 6, ' ') + "1 0 300 5", {1, 0, 93, 94, 95, 96, 97, 98, 99}},
+        {std::string(65536 - 7, ' ') + "1 0 -300 5", {1, 0, 93, 94, 95, 96, 97, 98, 99}},
+        {std::string(65536 - 7, ' ') + "1 0 300 5", {1, 0, 300, 94, 95, 96, 97, 98, 99}},
         {std::string(65536 - 8, ' ') + "1 0 300 5", {1, 0, 300, 94, 95, 96, 97, 98, 99}},
+        {std::string(65535, ' ') + "800 50 0", {91, 92, 93, 94, 95, 96, 97, 98, 99}},
     };
     for (const auto& c : bounded) {
         ButtonDetectionData b = Marked();
         Write(kButtonFile, c.text);
-        const StateFileTexts texts = LoadStateFiles();
-        ASSERT_TRUE(texts.button.has_value());
-        ParseButtonFile(*texts.button, b);
+        const StateFileLoad load = LoadStateFiles();
+        ASSERT_TRUE(load.texts.button.has_value());
+        ParseButtonFile(*load.texts.button, b);
         EXPECT_EQ(Values(b), c.expected) << c.text.size() << " bytes";
     }
 
     Write(kIngredientFile, "800\n50\n2\n");
-    EXPECT_EQ(LoadStateFiles().ingredients, "800\n50\n2\n");
+    EXPECT_EQ(LoadStateFiles().texts.ingredients, "800\n50\n2\n");
 
-    // A FIFO, a directory or a device under the name cannot be opened for reading: the load
-    // neither waits for a writer nor reads the device.
+    // A FIFO, a directory, a device, a dangling link or a loop of links under the name count
+    // as missing: the load neither waits for a writer nor opens the device.
     ASSERT_EQ(mkfifo(kBackUpFile, 0600), 0);
-    EXPECT_EQ(LoadStateFiles().backup, std::nullopt);
+    EXPECT_EQ(LoadStateFiles().texts.backup, std::nullopt);
     std::filesystem::remove(kBackUpFile);
     ASSERT_EQ(mkdir(kBackUpFile, 0700), 0);
-    EXPECT_EQ(LoadStateFiles().backup, std::nullopt);
+    EXPECT_EQ(LoadStateFiles().texts.backup, std::nullopt);
     std::filesystem::remove(kBackUpFile);
-    std::filesystem::create_symlink("/dev/zero", kBackUpFile);
-    EXPECT_EQ(LoadStateFiles().backup, std::nullopt);
+    for (const char* to : {"/dev/zero", "no-such-file", kBackUpFile}) {
+        std::filesystem::create_symlink(to, kBackUpFile);
+        const StateFileLoad load = LoadStateFiles();
+        EXPECT_EQ(load.texts.backup, std::nullopt) << to;
+        EXPECT_EQ(load.unreadable, nullptr) << to;
+        std::filesystem::remove(kBackUpFile);
+    }
+}
+
+// A file that is there and cannot be read is named, with the reason, and is not taken as
+// missing: its defaults would otherwise be written over the operator's saved state.
+TEST_F(StateFilesOnDisk, AFileThatIsThereButCannotBeReadIsNamed) {
+    if (bench::NeedsUserChange()) {
+        ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);  // for the ordinary user the test runs as
+    }
+    for (const char* name : {kButtonFile, kIngredientFile, kBackUpFile}) {
+        SCOPED_TRACE(name);
+        Write(kButtonFile, "1 1 300 -1 -1 -1 -1 -1 -1");
+        Write(kIngredientFile, "800 50 0");
+        Write(kBackUpFile, "0 0 0 0 0 0 0");
+        ASSERT_EQ(chmod(name, 0200), 0);
+        if (bench::NeedsUserChange()) {
+            for (const char* file : {kButtonFile, kIngredientFile, kBackUpFile}) {
+                ASSERT_EQ(chown(file, bench::kUnprivilegedId, bench::kUnprivilegedId), 0);
+            }
+        }
+        const bench::ChildResult child = bench::RunUnprivileged([name] {
+            const StateFileLoad load = LoadStateFiles();
+            if (load.unreadable == nullptr || std::string(load.unreadable) != name) return 1;
+            return load.error == EACCES ? 0 : 2;
+        });
+        ASSERT_EQ(child.failure, "");
+        ASSERT_TRUE(WIFEXITED(child.status)) << "wait status " << child.status;
+        EXPECT_EQ(WEXITSTATUS(child.status), 0);
+        ASSERT_EQ(chmod(name, 0600), 0);
+    }
+
+    // No descriptor left to open one with.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    const bench::ChildResult child = bench::RunUnprivileged([] {
+        rlimit none{};
+        if (setrlimit(RLIMIT_NOFILE, &none) != 0) return 3;
+        const StateFileLoad load = LoadStateFiles();
+        if (load.unreadable == nullptr || std::string(load.unreadable) != kButtonFile) return 1;
+        return load.error == EMFILE ? 0 : 2;
+    });
+    ASSERT_EQ(child.failure, "");
+    ASSERT_TRUE(WIFEXITED(child.status)) << "wait status " << child.status;
+    EXPECT_EQ(WEXITSTATUS(child.status), 0);
 }
 
 }  // namespace

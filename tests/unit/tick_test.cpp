@@ -31,6 +31,7 @@ TEST_F(RunTickTest, TheFirstTickResumesTheSavedRunAndDrawsItsFirstStep) {
     Write(kIngredientFile, "800 50 0");
     Write(kBackUpFile, "0 0 0 0 1 1000 0");
     Machine m;
+    m.loaded = LoadStateFiles().texts;
     m.tickMark = ClockNow().tv_sec;
     const std::tm tickTime = LocalTime(m.tickMark);
     const std::string output = TickOutput(m);
