@@ -21,7 +21,7 @@ WARNING = "물이 부족하니 물을 보충하세요"
 # Seconds each state word stands on the screen in the scripted cup: the first nine of the ten
 # heating ticks, four of grinding (the fifth already extracts), nine of extraction.
 CUP = {"가열중": 9, "분쇄중": 4, "추출중": 9}
-SLACK = 0.3
+SLACK = 0.05
 
 failures = []
 

@@ -80,6 +80,14 @@ TEST(Frames, OnlyChangesMakeFramesAndAStepWithinOneWriteGivesWayToWhatFollows) {
     EXPECT_TRUE(demo::SameScreen(frames[1].cells, Screen("tick!")));
 }
 
+TEST(Frames, APanelReadInTwoPiecesShowsAtThePanelsTime) {
+    demo::Recording r = Measured({Piece(0.0, "menu"), Piece(0.98, "wiped"), Piece(1.0, "tick", 1)});
+    const std::vector<demo::Frame> frames = demo::FramesOf(r, 0.04);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_DOUBLE_EQ(frames[1].at, 1.0);
+    EXPECT_TRUE(demo::SameScreen(frames[1].cells, Screen("tick")));
+}
+
 TEST(Frames, ACursorMoveAloneIsAChange) {
     demo::Recording r = Measured({Piece(0.0, "prompt"), Piece(1.0, "prompt")});
     r.chunks[1].shot.cursor = {1, 7};

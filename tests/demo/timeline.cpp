@@ -69,6 +69,8 @@ std::vector<Frame> FramesOf(const Recording& recording, double shortest) {
         if (!frames.empty() && chunk.at - frames.back().at < shortest) {
             frames.back().cells = chunk.shot.cells;
             frames.back().cursor = chunk.shot.cursor;
+            // A panel's time is exact: the rest of its write read a moment before it takes it.
+            if (chunk.shot.panelClock >= 0) frames.back().at = chunk.at;
             // The step it replaced may have been all that differed from the frame before.
             if (frames.size() > 1 && same(frames[frames.size() - 2], chunk.shot)) frames.pop_back();
             continue;

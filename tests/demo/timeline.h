@@ -17,7 +17,7 @@ void PutOnMachineClock(Recording& recording);
 
 // The screens that differ from the one before, each from the time it appeared. A screen that
 // stood for less than `shortest` seconds was a step in the middle of one write and gives way to
-// the one after it, which takes its time.
+// the one after it, which takes its time, or the panel's when it completed a panel.
 std::vector<Frame> FramesOf(const Recording& recording, double shortest = 0.04);
 
 // The times of the terminal bells in the output.
