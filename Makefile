@@ -1,13 +1,14 @@
 # The two ways in: `make run` builds and starts the simulator here, `make test` installs what
 # the tests need and runs them all. `make package` builds the Debian package, `make lint` runs
 # clang-tidy and cppcheck over src/ and checks the layout of src/ and tests/, `make screenshot`
-# redraws docs/screen.svg, `make bench` measures the cost of the release build beside a
+# redraws docs/screen.svg, `make demo` records a whole session as docs/demo.svg (animated) and
+# docs/demo.cast (asciicast), `make bench` measures the cost of the release build beside a
 # minimal reference loop, `make fuzz` runs the fuzz targets, `make soak` the crash and start-up
 # tests at length, `make mutants` the tests against one-line changes to src/ and lists the
 # changes that no test caught.
 RUN_PACKAGES     := cmake ninja-build g++
 TEST_PACKAGES    := cmake ninja-build g++ clang libgtest-dev libvterm-dev pkg-config faketime libfaketime \
-                    dpkg-dev binutils lintian devscripts groff-base libxml2-utils
+                    dpkg-dev binutils lintian devscripts groff-base libxml2-utils python3
 PACKAGE_PACKAGES := cmake ninja-build g++ dpkg-dev binutils
 FUZZ_PACKAGES    := cmake ninja-build clang libclang-rt-dev
 BENCH_PACKAGES   := strace
@@ -23,7 +24,7 @@ MUTANT_JOBS ?= $(shell n=$$(nproc); echo $$(( n > 1 ? n / 2 : 1 )))
 SOURCES := $(sort $(wildcard src/*.cpp src/*/*.cpp))
 FORMATTED := $(sort $(shell find src tests -name '*.cpp' -o -name '*.h'))
 
-.PHONY: run test build bench clean package lint screenshot fuzz soak mutants
+.PHONY: run test build bench clean package lint screenshot demo fuzz soak mutants
 
 run: build
 	./build/release/coffee-sim
@@ -74,6 +75,16 @@ screenshot:
 	cmake --preset test
 	cmake --build --preset test --target coffee-screenshot
 	./build/test/tests/coffee-screenshot docs/screen.svg
+
+# A hot cup, a refused request, a water top-up and a reservation that fires, recorded from the
+# bench under a fake clock and timed by the machine's seconds; DEMO_SPEED is the fake clock's
+# seconds per real second while it records.
+DEMO_SPEED ?= 4
+demo:
+	@scripts/ensure-packages $(TEST_PACKAGES)
+	cmake --preset test
+	cmake --build --preset test --target coffee-demo
+	./build/test/tests/coffee-demo docs/demo.svg docs/demo.cast $(DEMO_SPEED)
 
 # Every fuzz target of tests/fuzz, built with clang's libFuzzer and the sanitizers, runs for
 # FUZZ_SECONDS; a finding fails and leaves its input in build/fuzz/fuzz-artifacts.

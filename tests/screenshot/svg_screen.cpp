@@ -35,8 +35,6 @@ std::vector<Glyph> GlyphsOf(const std::vector<bench::Cell>& row) {
     return glyphs;
 }
 
-int CellX(int col) { return kPadding + (col - 1) * kCellWidth; }
-
 // Glyphs separated by at most one blank cell belong to the same run, so words of a label stay
 // together; two blanks or more start a new run.
 std::vector<std::vector<Glyph>> RunsOf(const std::vector<Glyph>& glyphs) {
@@ -72,38 +70,59 @@ std::string XmlEscape(const std::string& text) {
     return out;
 }
 
-std::string ScreenToSvg(const std::vector<std::vector<bench::Cell>>& rows,
-                        std::pair<int, int> cursor) {
-    const int cols = rows.empty() ? 0 : static_cast<int>(rows.front().size());
-    const int width = 2 * kPadding + cols * kCellWidth;
-    const int height = 2 * kPadding + static_cast<int>(rows.size()) * kCellHeight;
+int PictureWidth(int cols) { return 2 * kPadding + cols * kCellWidth; }
+int PictureHeight(int rows) { return 2 * kPadding + rows * kCellHeight; }
+int CellLeft(int col) { return kPadding + (col - 1) * kCellWidth; }
+int CellTop(int row) { return kPadding + (row - 1) * kCellHeight; }
+int Baseline(int row) { return CellTop(row) + kBaseline; }
 
+std::string SvgOpening(int width, int height) {
     std::ostringstream svg;
     svg << R"(<?xml version="1.0" encoding="UTF-8"?>)" << '\n'
         << R"(<svg xmlns="http://www.w3.org/2000/svg" width=")" << width << "\" height=\"" << height
         << "\" viewBox=\"0 0 " << width << ' ' << height << "\">\n"
-        << R"(<rect width="100%" height="100%" fill=")" << kBackground << "\"/>\n"
-        << "<rect x=\"" << CellX(cursor.second) << "\" y=\""
-        << kPadding + (cursor.first - 1) * kCellHeight << "\" width=\"" << kCellWidth
-        << "\" height=\"" << kCellHeight << "\" fill=\"" << kCursor << "\"/>\n"
-        << "<g font-family=\"'DejaVu Sans Mono', 'Noto Sans Mono CJK KR', 'D2Coding', monospace\""
+        << R"(<rect width="100%" height="100%" fill=")" << kBackground << "\"/>\n";
+    return svg.str();
+}
+
+std::string CursorBlock(std::pair<int, int> cursor, const std::string& attributes) {
+    std::ostringstream svg;
+    svg << "<rect x=\"" << CellLeft(cursor.second) << "\" y=\"" << CellTop(cursor.first)
+        << "\" width=\"" << kCellWidth << "\" height=\"" << kCellHeight << "\" fill=\"" << kCursor
+        << '"' << attributes << "/>\n";
+    return svg.str();
+}
+
+std::string TextGroupOpening() {
+    std::ostringstream svg;
+    svg << "<g font-family=\"'DejaVu Sans Mono', 'Noto Sans Mono CJK KR', 'D2Coding', monospace\""
         << " font-size=\"" << kFontSize << "\" fill=\"" << kForeground
         << "\" xml:space=\"preserve\">\n";
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const int y = kPadding + static_cast<int>(r) * kCellHeight + kBaseline;
-        for (const auto& run : RunsOf(GlyphsOf(rows[r]))) {
-            // One x per glyph pins every character to its cell whatever the font's advances.
-            svg << "<text x=\"";
-            for (std::size_t i = 0; i < run.size(); ++i) {
-                svg << (i == 0 ? "" : " ") << CellX(run[i].col);
-            }
-            svg << "\" y=\"" << y << "\">";
-            for (const Glyph& glyph : run) svg << XmlEscape(glyph.text);
-            svg << "</text>\n";
-        }
-    }
-    svg << "</g>\n</svg>\n";
     return svg.str();
+}
+
+std::string RowText(const std::vector<bench::Cell>& row, int rowNumber) {
+    std::ostringstream svg;
+    for (const auto& run : RunsOf(GlyphsOf(row))) {
+        // One x per glyph pins every character to its cell whatever the font's advances.
+        svg << "<text x=\"";
+        for (std::size_t i = 0; i < run.size(); ++i)
+            svg << (i == 0 ? "" : " ") << CellLeft(run[i].col);
+        svg << "\" y=\"" << Baseline(rowNumber) << "\">";
+        for (const Glyph& glyph : run) svg << XmlEscape(glyph.text);
+        svg << "</text>\n";
+    }
+    return svg.str();
+}
+
+std::string ScreenToSvg(const ScreenCells& rows, std::pair<int, int> cursor) {
+    const int cols = rows.empty() ? 0 : static_cast<int>(rows.front().size());
+    std::string svg = SvgOpening(PictureWidth(cols), PictureHeight(static_cast<int>(rows.size())));
+    svg += CursorBlock(cursor);
+    svg += TextGroupOpening();
+    for (std::size_t r = 0; r < rows.size(); ++r) svg += RowText(rows[r], static_cast<int>(r) + 1);
+    svg += "</g>\n</svg>\n";
+    return svg;
 }
 
 }  // namespace screenshot
