@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -75,7 +76,12 @@ std::string LinkTarget(const char* name) {
         const ssize_t got = readlink(path.c_str(), to.data(), to.size());
         if (got <= 0 || static_cast<std::size_t>(got) >= to.size()) return {};
         to.resize(static_cast<std::size_t>(got));
-        path = to.front() == '/' ? to : DirectoryOf(path) + to;
+        if (to.front() == '/') {
+            path = std::move(to);
+        } else {
+            path = DirectoryOf(path);
+            path += to;
+        }
     }
     return {};
 }
