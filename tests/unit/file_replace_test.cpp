@@ -333,9 +333,20 @@ TEST_F(FileReplace, ALinkIsFollowedAndTheFileItLeadsToIsReplacedBesideItself) {
 // own rule for such links: the file it leads to is never written.
 TEST_F(FileReplace, ALinkOfAnotherUserInAStickyDirectoryIsNotFollowed) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's link";
-    if (bench::ReadBytes("/proc/sys/fs/protected_symlinks").starts_with("0")) {
+    // The rule is the kernel's, on by default on most systems; a machine that has it off gets
+    // it on for this test, and back as it was.
+    const fs::path rule = "/proc/sys/fs/protected_symlinks";
+    const std::string was = bench::ReadBytes(rule);
+    if (was.starts_with("0") && !bench::WriteBytes(rule, "1")) {
         GTEST_SKIP() << "the kernel follows such links here";
     }
+    struct Restore {
+        const fs::path& rule;
+        const std::string& was;
+        ~Restore() {
+            if (was.starts_with("0")) (void)bench::WriteBytes(rule, was);
+        }
+    } restore{rule, was};
     ASSERT_EQ(chmod(dir_.path.c_str(), 01777), 0);
     const fs::path target = outside_.path / "precious.txt";
     Write(target, "precious");
