@@ -9,7 +9,10 @@
 #include <grp.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -254,12 +258,26 @@ TEST_F(FileReplace, AFileWhosePermissionBitsRefuseTheUserKeepsItsBytesAndStopsNo
     EXPECT_EQ(Names(), (std::vector<std::string>{"A.txt", "B.txt"}));
 }
 
+// A socket bound under a name, as a program that serves on it would leave it.
+void MakeSocket(const char* name) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, name, sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+}
+
 TEST_F(FileReplace, AFifoADirectoryOrADeviceIsNoFileToReadAndAFifoIsReplacedByAFile) {
     ASSERT_EQ(mkfifo("F.txt", 0600), 0);
     ASSERT_EQ(mkdir("D.txt", 0700), 0);
     fs::create_symlink("/dev/null", "N.txt");
     fs::create_symlink("/dev/tty", "T.txt");
-    for (const char* name : {"F.txt", "D.txt", "N.txt", "T.txt", "missing.txt"}) {
+    MakeSocket("S.txt");
+    // A device node of its own, where root may make one: the null device's numbers.
+    const bool device = mknod("V.txt", S_IFCHR | 0600, makedev(1, 3)) == 0;
+    for (const char* name : {"F.txt", "D.txt", "N.txt", "T.txt", "S.txt", "missing.txt"}) {
         EXPECT_FALSE(LookAt(name, kept_)) << name;
         EXPECT_LT(OpenStateFileForReading(name), 0) << name;
     }
@@ -279,7 +297,18 @@ TEST_F(FileReplace, AFifoADirectoryOrADeviceIsNoFileToReadAndAFifoIsReplacedByAF
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status("T.txt")));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_EQ(Read("A.txt"), "7");
-    EXPECT_EQ(Names(), (std::vector<std::string>{"A.txt", "D.txt", "F.txt", "N.txt", "T.txt"}));
+
+    // A socket and a device node are replaced by regular files too.
+    EXPECT_FALSE(LookAt("V.txt", kept_) && device);
+    kept_.EndTick();
+    const FileImage others[] = {{"S.txt", "8"}, {"V.txt", "9"}};
+    EXPECT_EQ(Save(others), WriteOutcome::Written);
+    EXPECT_EQ(Read("S.txt"), "8");
+    EXPECT_EQ(Read("V.txt"), "9");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("S.txt")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("V.txt")));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A.txt", "D.txt", "F.txt", "N.txt", "S.txt",
+                                                 "T.txt", "V.txt"}));
 }
 
 TEST_F(FileReplace, ReadAtMostStopsAtTheLimit) {
