@@ -141,12 +141,14 @@ bool PlaceUnreachable(int error) {
 
 // Creates the temporary file exclusively and never through a link; 0666 lets the umask decide
 // the permissions, as for any file the program creates. A leftover of the same name (a
-// process ended mid-write) is removed and the creation tried once more.
+// process ended mid-write) is removed and the creation tried once more; a leftover the
+// directory keeps this user from removing (another user's, in a sticky directory) leaves errno
+// saying so.
 int CreateFresh(const std::string& path) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
-        unlink(path.c_str());
+        if (unlink(path.c_str()) != 0) return -1;
     }
     return -1;
 }

@@ -510,6 +510,7 @@ struct RefusingDirectory {
     mode_t mode;      // of the directory, which root owns
     mode_t fileMode;  // of A.txt, which root owns too
     bool written;     // A.txt takes the new bytes
+    bool leftover;    // another user's leftover temporary file of A.txt lies beside it
 };
 
 void PrintTo(const RefusingDirectory& c, std::ostream* out) { *out << c.name; }
@@ -523,14 +524,18 @@ TEST_P(RefusingDirectories, WriteInPlaceWhatTheUserMayWrite) {
     Write("A.txt", "1 1 1");
     ASSERT_EQ(chmod("A.txt", c.fileMode), 0);
     const auto before = bench::FileIdentity("A.txt");
+    if (c.leftover) {
+        Write(TemporaryFileName("A.txt"), "4 4");
+        ASSERT_EQ(chown(TemporaryFileName("A.txt").c_str(), 1, 1), 0);
+    }
     ASSERT_EQ(chmod(dir_.path.c_str(), c.mode), 0);
-    const bench::ChildResult child = bench::RunUnprivileged([this] {
+    const bench::ChildResult child = bench::RunUnprivileged([this, &c] {
         for (const char* bytes : {"2 2 2", "3 3", "3 3"}) {
             const WriteOutcome outcome = Save({"A.txt", bytes});
             if (outcome == WriteOutcome::Stopped) return 2;
             if (outcome == WriteOutcome::Refused) return 1;
             if (kept_.Of("A.txt").way != WriteWay::InPlace) return 3;
-            if (bench::Names(".") != std::vector<std::string>{"A.txt"}) return 4;
+            if (bench::Names(".").size() != (c.leftover ? 2u : 1u)) return 4;
         }
         return 0;
     });
@@ -540,14 +545,15 @@ TEST_P(RefusingDirectories, WriteInPlaceWhatTheUserMayWrite) {
     EXPECT_EQ(WEXITSTATUS(child.status), c.written ? 0 : 1);
     EXPECT_EQ(Read("A.txt"), c.written ? "3 3" : "1 1 1");
     EXPECT_EQ(bench::FileIdentity("A.txt").at(1), before.at(1)) << "the same file, in place";
-    EXPECT_EQ(Names(), std::vector<std::string>{"A.txt"});
+    EXPECT_EQ(Names().size(), c.leftover ? 2u : 1u);
 }
 
 const RefusingDirectory kRefusingDirectories[] = {
-    {"ReadOnlyWritableFile", 0755, 0666, true},
-    {"StickyAnotherUsersFile", 01777, 0666, true},
-    {"ReadOnlyReadOnlyFile", 0755, 0644, false},
-    {"StickyReadOnlyFile", 01777, 0644, false},
+    {"ReadOnlyWritableFile", 0755, 0666, true, false},
+    {"StickyAnotherUsersFile", 01777, 0666, true, false},
+    {"StickyAnotherUsersLeftover", 01777, 0666, true, true},
+    {"ReadOnlyReadOnlyFile", 0755, 0644, false, false},
+    {"StickyReadOnlyFile", 01777, 0644, false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Directories, RefusingDirectories,
