@@ -14,7 +14,7 @@ void ReservationCheck(ButtonDetectionData& button, const IngredientSensingData& 
                       const std::tm& tickTime, ExecutionCommand& command,
                       Reservations& reservations) {
     if (ReservationDue(tickTime, button.cleanHour, button.cleanMinute) &&
-        reservations.clean == kReservationArmed) {
+        reservations.clean == ReservationState::Armed) {
         button.mode = kModeReservedClean;
         ExecuteController(kModeReservedClean, button.reservedTemperature,
                           button.reservedConcentration, ingredients, command);
@@ -22,7 +22,7 @@ void ReservationCheck(ButtonDetectionData& button, const IngredientSensingData& 
             RunAccepted(RunOrigin::CleanReservation, reservations);
         }
     } else if (ReservationDue(tickTime, button.extractHour, button.extractMinute) &&
-               reservations.extract == kReservationArmed) {
+               reservations.extract == ReservationState::Armed) {
         button.mode = kModeReservedExtract;
         ExecuteController(kModeReservedExtract, button.reservedTemperature,
                           button.reservedConcentration, ingredients, command);

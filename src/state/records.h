@@ -54,10 +54,12 @@ inline constexpr int32_t kWarningWater = 1;         // not enough water
 inline constexpr int32_t kWarningBeans = 2;         // not enough beans and no ground coffee
 inline constexpr int32_t kWarningSpentGrounds = 3;  // spent grounds in the basket
 
-// Reservation states.
-inline constexpr int kReservationArmed = 0;
-inline constexpr int kReservationRunning = 1;  // its run was accepted and is under way
-inline constexpr int kReservationDone = 2;     // its run ended; armed again after its minute
+// The state of a reservation. It lives in memory only: no file holds it.
+enum class ReservationState {
+    Armed = 0,
+    Running = 1,  // its run was accepted and is under way
+    Done = 2,     // its run ended; armed again after its minute
+};
 
 // --- What a run draws ---
 inline constexpr int32_t kCleaningDrawPerStep = 50;  // ml
@@ -120,8 +122,8 @@ enum class RunOrigin { None, FrontPanel, CleanReservation, ExtractReservation };
 // The states of the two reservations and the origin of the run under way; they live in memory
 // only (the button file's mode names the origin of a saved run).
 struct Reservations {
-    int clean = kReservationArmed;
-    int extract = kReservationArmed;
+    ReservationState clean = ReservationState::Armed;
+    ReservationState extract = ReservationState::Armed;
     RunOrigin origin = RunOrigin::None;
 
     bool operator==(const Reservations&) const = default;

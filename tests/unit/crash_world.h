@@ -159,7 +159,7 @@ inline int Tick(World& w, int second, Observed& o, int renames = INT_MAX) {
     return made;
 }
 
-inline bool Armed(int state) { return state == kReservationArmed; }
+inline bool Armed(ReservationState state) { return state == ReservationState::Armed; }
 
 inline bool DueMinute(int32_t hour, int32_t minute, int at) {
     return hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && hour * 60 + minute == at;

@@ -13,6 +13,7 @@
 #include "state/records.h"
 #include "state/state_files.h"
 
+#include "record_printers.h"
 #include "tick_time.h"
 
 // The three files as a restart finds them; nullopt is a file that is missing.

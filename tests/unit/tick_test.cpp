@@ -50,7 +50,7 @@ TEST_F(RunTickTest, ARefusedRequestDrawsItsWarningAndRingsAfterThePanels) {
     Write(kBackUpFile, "0 0 0 0 0 0 0");
     Machine m;
     m.firstTick = 0;
-    m.ingredients = {100, 50, 0};
+    m.ingredients = {.water = 100, .beans = 50};
     m.button.mode = kModeClean;  // C typed since the last tick
     const std::tm tickTime = LocalTime(m.tickMark);
     const std::string output = TickOutput(m);
