@@ -284,21 +284,30 @@ TEST(ReservationCheck, ReservedModesOnTheFrontPanelUseItsSettings) {
     }
 }
 
+// A time off the clock (a hand-edited file) is no other time of day: each is tried at the time
+// that a reading carried over into the next hour or day would make of it.
 TEST(ReservationCheck, TimesOffTheClockNeverComeDue) {
-    const std::pair<int32_t, int32_t> times[] = {{-1, -1}, {24, 0}, {10, 60}, {-10, 0}};
-    for (auto [hour, minute] : times) {
+    struct Case {
+        int32_t hour, minute;
+        std::tm carriedOver;
+    };
+    const Case cases[] = {
+        {-1, -1, At(22, 59, 0)},  // no reservation
+        {24, 0, At(0, 0, 0)},
+        {10, 60, At(11, 0, 0)},
+        {-10, 0, At(14, 0, 0)},
+    };
+    for (const Case& c : cases) {
         RecordTicks t = Idle();
-        t.m.button = {.cleanHour = hour,
-                      .cleanMinute = minute,
-                      .extractHour = hour,
-                      .extractMinute = minute,
+        t.m.button = {.cleanHour = c.hour,
+                      .cleanMinute = c.minute,
+                      .extractHour = c.hour,
+                      .extractMinute = c.minute,
                       .reservedTemperature = 0,
                       .reservedConcentration = 100};
-        const std::tm clock =
-            At(hour < 0 || hour > 23 ? 10 : hour, minute < 0 || minute > 59 ? 0 : minute, 0);
-        t.TickFor(clock, 1);
-        EXPECT_EQ(t.m.command.executionCode, 0) << hour << ":" << minute;
-        EXPECT_EQ(t.m.button.mode, 0) << hour << ":" << minute;
+        t.TickFor(c.carriedOver, 1);
+        EXPECT_EQ(t.m.command.executionCode, 0) << c.hour << ":" << c.minute;
+        EXPECT_EQ(t.m.button.mode, 0) << c.hour << ":" << c.minute;
     }
 }
 
