@@ -51,7 +51,7 @@ void RunEnded(Reservations& reservations) {
     reservations.origin = RunOrigin::None;
 }
 
-void TakeStartMinute(const std::tm& firstTickTime, const ButtonDetectionData& button, int runSteps,
+void TakeStartMinute(const std::tm& firstTickTime, int runSteps, const ButtonDetectionData& button,
                      Reservations& reservations) {
     // One step a tick at most, and the first tick comes after the last step saved.
     if (firstTickTime.tm_sec == 0 || runSteps > firstTickTime.tm_sec) return;

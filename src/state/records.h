@@ -10,6 +10,11 @@
 //   grounds basket     `powder`: empty, ground coffee ready, or spent grounds
 //   run                an extraction or a cleaning, from the tick its check accepts it to the
 //                      tick its last step ends it
+//
+// The routines over these records take their parameters in one order: the tick time, then plain
+// values (a flag, a code, an amount), then the records they read or change in the order
+// ControllerRecords declares them (button, ingredients, progress, command, reservations, heating
+// steps); what they fill in for the caller (a tick's outcome) comes last.
 #pragma once
 
 #include <cstdint>

@@ -24,8 +24,8 @@ struct StepBench {
     }
 
     RunStep Step() {
-        return AdvanceRun(m.button, m.command, m.ingredients, m.backup, m.heatTicks,
-                          m.reservations);
+        return AdvanceRun(m.button, m.ingredients, m.backup, m.command, m.reservations,
+                          m.heatTicks);
     }
 
     // Steps until the run ends (at most 100 steps); the number of steps, and the last save.

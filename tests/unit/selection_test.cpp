@@ -33,7 +33,7 @@ TEST(ExtractCheck, TheFirstFailingTestDecides) {
     };
     for (const Case& c : cases) {
         ExecutionCommand command;
-        ExtractCheck({.water = c.water, .beans = c.beans, .powder = c.powder}, c.temperature, c.cup,
+        ExtractCheck(c.temperature, c.cup, {.water = c.water, .beans = c.beans, .powder = c.powder},
                      command);
         EXPECT_EQ(command, c.want) << c.water << " ml " << c.beans << " g basket " << c.powder
                                    << " temperature " << c.temperature << " cup " << c.cup;
@@ -45,7 +45,7 @@ TEST(ExtractCheck, CodesFollowTemperatureAndCupSize) {
     for (int32_t temperature : {0, 1}) {
         for (int32_t size = 0; size < 3; ++size) {
             ExecutionCommand command;
-            ExtractCheck({.water = 1000, .beans = 100}, temperature, 100 * (size + 1), command);
+            ExtractCheck(temperature, 100 * (size + 1), {.water = 1000, .beans = 100}, command);
             EXPECT_EQ(command, (ExecutionCommand{.executionCode = want[temperature][size]}));
         }
     }
