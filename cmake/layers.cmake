@@ -3,10 +3,11 @@
 # scripts/check_layers.py reads the coffee_layer(...) calls of CMakeLists.txt as the table of
 # arrows and fails on any #include of src/ against them.
 #
-# With COFFEE_SHARED_LAYERS each layer is a shared library linked with --no-undefined, so a
-# call into a layer that is not among its arrows fails the link of the layer itself. It is for
-# the checking build (the clang preset); the program that is installed is built whole.
-option(COFFEE_SHARED_LAYERS "Build each layer as a shared library that must link on its own" OFF)
+# With COFFEE_CHECK_LAYER_LINKS each layer's objects are linked a second time, on their own, as a
+# shared library (coffee_<folder>_alone) with --no-undefined against the shared libraries of the
+# layers it uses alone, so a call into a layer that is not among its arrows fails that link. The
+# program and the tests still link the static layers, as every other build does.
+option(COFFEE_CHECK_LAYER_LINKS "Link each layer on its own to check its arrows" OFF)
 
 function(coffee_layer name)
   cmake_parse_arguments(PARSE_ARGV 1 layer "" "" "USES")
@@ -14,14 +15,16 @@ function(coffee_layer name)
     message(FATAL_ERROR "coffee_layer(${name}): unexpected ${layer_UNPARSED_ARGUMENTS}")
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
-  if(COFFEE_SHARED_LAYERS)
-    add_library(coffee_${name} SHARED ${sources})
-    target_link_options(coffee_${name} PRIVATE LINKER:--no-undefined)
-  else()
-    add_library(coffee_${name} STATIC ${sources})
-  endif()
+  list(TRANSFORM layer_USES PREPEND coffee_ OUTPUT_VARIABLE uses)
+  add_library(coffee_${name} STATIC ${sources})
   target_include_directories(coffee_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  list(TRANSFORM layer_USES PREPEND coffee_)
-  target_link_libraries(coffee_${name} PUBLIC ${layer_USES})
+  target_link_libraries(coffee_${name} PUBLIC ${uses})
   set_property(GLOBAL APPEND PROPERTY COFFEE_LAYERS coffee_${name})
+  if(COFFEE_CHECK_LAYER_LINKS)
+    set_target_properties(coffee_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    list(TRANSFORM uses APPEND _alone OUTPUT_VARIABLE alone)
+    add_library(coffee_${name}_alone SHARED $<TARGET_OBJECTS:coffee_${name}>)
+    target_link_libraries(coffee_${name}_alone PRIVATE ${alone})
+    target_link_options(coffee_${name}_alone PRIVATE LINKER:--no-undefined)
+  endif()
 endfunction()
