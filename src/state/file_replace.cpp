@@ -75,7 +75,7 @@ std::string LinkTarget(const char* name) {
         const ssize_t got = readlink(path.c_str(), to.data(), to.size());
         if (got <= 0 || static_cast<std::size_t>(got) >= to.size()) return {};
         to.resize(static_cast<std::size_t>(got));
-        path = to.front() == '/' ? to : DirectoryOf(path) + to;
+        path = to.front() == '/' ? to : DirectoryOf(path).append(to);
     }
     return {};
 }
