@@ -1,6 +1,7 @@
 # The two ways in: `make run` builds and starts the simulator here, `make test` installs what
 # the tests need and runs them all. `make package` builds the Debian package, `make lint` runs
-# clang-tidy and cppcheck over src/ and checks the layout of src/ and tests/, `make screenshot`
+# clang-tidy and cppcheck over src/ and checks the layout of src/ and tests/ and the layers'
+# arrows at every include of src/, `make screenshot`
 # redraws docs/screen.svg, `make demo` records a whole session as docs/demo.svg (animated) and
 # docs/demo.cast (asciicast), `make bench` measures the cost of the release build beside a
 # minimal reference loop, `make fuzz` runs the fuzz targets, `make soak` the crash and start-up
@@ -12,7 +13,7 @@ TEST_PACKAGES    := cmake ninja-build g++ clang libgtest-dev libvterm-dev pkg-co
 PACKAGE_PACKAGES := cmake ninja-build g++ dpkg-dev binutils
 FUZZ_PACKAGES    := cmake ninja-build clang libclang-rt-dev
 BENCH_PACKAGES   := strace
-LINT_PACKAGES    := cmake ninja-build g++ clang-tidy cppcheck clang-format
+LINT_PACKAGES    := cmake ninja-build g++ clang-tidy cppcheck clang-format python3
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 SOAK_KILLS ?= 2000
@@ -52,6 +53,8 @@ package:
 # Every finding fails: clang-tidy's checks are in .clang-tidy, cppcheck's suppressions are
 # inline in the code, each with its reason. Both read the release build's compile_commands.json.
 # The layout of src/ and tests/ must be what .clang-format gives; `clang-format -i` mends it.
+# Every include of src/ must follow an arrow of the layers, the coffee_layer lines of
+# CMakeLists.txt (scripts/check_layers.py).
 lint:
 	@scripts/ensure-packages $(LINT_PACKAGES)
 	cmake --preset release
@@ -67,6 +70,8 @@ lint:
 	  --template='{file}:{line}:{column}: {severity}: {message} [{id}]' || status=1; \
 	echo "clang-format over src/ and tests/"; \
 	clang-format --dry-run -Werror $(FORMATTED) || status=1; \
+	echo "the layers' arrows over the includes of src/"; \
+	python3 scripts/check_layers.py || status=1; \
 	exit $$status
 
 # The middle of a hot extraction, under a fake clock, drawn from what the bench reads.

@@ -24,9 +24,8 @@ bool Drawn(int32_t level, int32_t startLevel, int32_t total) {
            level == std::numeric_limits<int32_t>::min();
 }
 
-RunStep CleaningStep(ButtonDetectionData& button, ExecutionCommand& command,
-                     IngredientSensingData& ingredients, BackUpData& backup,
-                     Reservations& reservations) {
+RunStep CleaningStep(ButtonDetectionData& button, IngredientSensingData& ingredients,
+                     BackUpData& backup, ExecutionCommand& command, Reservations& reservations) {
     if (backup.cleaning == 0) backup.startWater = ingredients.water;
     backup.cleaning = 1;
     Draw(ingredients.water, kCleaningDrawPerStep);
@@ -66,8 +65,8 @@ void BrewStep(int32_t code, IngredientSensingData& ingredients, BackUpData& back
     }
 }
 
-void EndExtraction(ButtonDetectionData& button, ExecutionCommand& command, BackUpData& backup,
-                   int& heatTicks, Reservations& reservations) {
+void EndExtraction(ButtonDetectionData& button, BackUpData& backup, ExecutionCommand& command,
+                   Reservations& reservations, int& heatTicks) {
     backup.brewing = 0;
     backup.heating = kNotHeated;
     backup.grinding = 0;
@@ -80,9 +79,9 @@ void EndExtraction(ButtonDetectionData& button, ExecutionCommand& command, BackU
 
 // Heating, grinding and extraction in that order; a phase that ends lets the next one take
 // its first step in the same tick.
-RunStep ExtractionStep(ButtonDetectionData& button, ExecutionCommand& command,
-                       IngredientSensingData& ingredients, BackUpData& backup, int& heatTicks,
-                       Reservations& reservations) {
+RunStep ExtractionStep(ButtonDetectionData& button, IngredientSensingData& ingredients,
+                       BackUpData& backup, ExecutionCommand& command, Reservations& reservations,
+                       int& heatTicks) {
     const int32_t code = command.executionCode;
     if (backup.brewing == 0) {
         backup.startBeans = ingredients.beans;
@@ -101,7 +100,7 @@ RunStep ExtractionStep(ButtonDetectionData& button, ExecutionCommand& command,
     }
     // Spent grounds, or a basket holding anything but empty or ready, can be neither ground
     // into nor brewed through: the run ends here, as a finished run does.
-    EndExtraction(button, command, backup, heatTicks, reservations);
+    EndExtraction(button, backup, command, reservations, heatTicks);
     return RunStep::Ended;
 }
 
@@ -115,14 +114,14 @@ void ExtractController() {}
 
 void CleanController() {}
 
-RunStep AdvanceRun(ButtonDetectionData& button, ExecutionCommand& command,
-                   IngredientSensingData& ingredients, BackUpData& backup, int& heatTicks,
-                   Reservations& reservations) {
+RunStep AdvanceRun(ButtonDetectionData& button, IngredientSensingData& ingredients,
+                   BackUpData& backup, ExecutionCommand& command, Reservations& reservations,
+                   int& heatTicks) {
     const int32_t code = command.executionCode;
     if (code == kCodeCleaning)
-        return CleaningStep(button, command, ingredients, backup, reservations);
+        return CleaningStep(button, ingredients, backup, command, reservations);
     if (IsExtractionCode(code)) {
-        return ExtractionStep(button, command, ingredients, backup, heatTicks, reservations);
+        return ExtractionStep(button, ingredients, backup, command, reservations, heatTicks);
     }
     return RunStep::None;
 }

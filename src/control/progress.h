@@ -21,6 +21,6 @@ void ExtractController();
 void CleanController();
 
 // One step of the run that the execution code selects.
-RunStep AdvanceRun(ButtonDetectionData& button, ExecutionCommand& command,
-                   IngredientSensingData& ingredients, BackUpData& backup, int& heatTicks,
-                   Reservations& reservations);
+RunStep AdvanceRun(ButtonDetectionData& button, IngredientSensingData& ingredients,
+                   BackUpData& backup, ExecutionCommand& command, Reservations& reservations,
+                   int& heatTicks);

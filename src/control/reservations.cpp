@@ -3,7 +3,7 @@
 namespace {
 
 // The state of the reservation an origin names; nullptr for a front-panel run or none.
-int* StateOf(RunOrigin origin, Reservations& reservations) {
+ReservationState* StateOf(RunOrigin origin, Reservations& reservations) {
     switch (origin) {
         case RunOrigin::CleanReservation: return &reservations.clean;
         case RunOrigin::ExtractReservation: return &reservations.extract;
@@ -20,13 +20,13 @@ bool ReservationDue(const std::tm& tickTime, int32_t hour, int32_t minute) {
 // Only a finished reservation is re-armed; a running one stays running until its run ends.
 void ReArmReservations(const std::tm& tickTime, const ButtonDetectionData& button,
                        Reservations& reservations) {
-    if (reservations.clean == kReservationDone &&
+    if (reservations.clean == ReservationState::Done &&
         !ReservationDue(tickTime, button.cleanHour, button.cleanMinute)) {
-        reservations.clean = kReservationArmed;
+        reservations.clean = ReservationState::Armed;
     }
-    if (reservations.extract == kReservationDone &&
+    if (reservations.extract == ReservationState::Done &&
         !ReservationDue(tickTime, button.extractHour, button.extractMinute)) {
-        reservations.extract = kReservationArmed;
+        reservations.extract = ReservationState::Armed;
     }
 }
 
@@ -42,26 +42,26 @@ RunOrigin OriginOfMode(int32_t mode) {
 
 void RunAccepted(RunOrigin origin, Reservations& reservations) {
     reservations.origin = origin;
-    if (int* state = StateOf(origin, reservations)) *state = kReservationRunning;
+    if (ReservationState* state = StateOf(origin, reservations)) *state = ReservationState::Running;
 }
 
 void RunEnded(Reservations& reservations) {
-    int* state = StateOf(reservations.origin, reservations);
-    if (state != nullptr && *state == kReservationRunning) *state = kReservationDone;
+    ReservationState* state = StateOf(reservations.origin, reservations);
+    if (state != nullptr && *state == ReservationState::Running) *state = ReservationState::Done;
     reservations.origin = RunOrigin::None;
 }
 
-void TakeStartMinute(const std::tm& firstTickTime, const ButtonDetectionData& button, int runSteps,
+void TakeStartMinute(const std::tm& firstTickTime, int runSteps, const ButtonDetectionData& button,
                      Reservations& reservations) {
     // One step a tick at most, and the first tick comes after the last step saved.
     if (firstTickTime.tm_sec == 0 || runSteps > firstTickTime.tm_sec) return;
     // A reservation whose run goes on is running, whatever the minute.
-    if (reservations.clean == kReservationArmed &&
+    if (reservations.clean == ReservationState::Armed &&
         ReservationDue(firstTickTime, button.cleanHour, button.cleanMinute)) {
-        reservations.clean = kReservationDone;
+        reservations.clean = ReservationState::Done;
     }
-    if (reservations.extract == kReservationArmed &&
+    if (reservations.extract == ReservationState::Armed &&
         ReservationDue(firstTickTime, button.extractHour, button.extractMinute)) {
-        reservations.extract = kReservationDone;
+        reservations.extract = ReservationState::Done;
     }
 }

@@ -32,5 +32,5 @@ void RunEnded(Reservations& reservations);
 // have fired it yet: the first tick falls on the minute's first second, or a run under way has
 // taken more steps than the minute has seconds behind it, so it began before the minute and
 // has kept the machine busy since. `runSteps` is that run's steps, 0 when none is under way.
-void TakeStartMinute(const std::tm& firstTickTime, const ButtonDetectionData& button, int runSteps,
+void TakeStartMinute(const std::tm& firstTickTime, int runSteps, const ButtonDetectionData& button,
                      Reservations& reservations);

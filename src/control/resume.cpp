@@ -130,8 +130,9 @@ void StartAcceptedRequest(ButtonDetectionData& button, const IngredientSensingDa
         CleanCheck(ingredients.water, check);
     } else {
         const bool reserved = button.mode == kModeReservedExtract;
-        ExtractCheck(ingredients, reserved ? button.reservedTemperature : button.temperature,
-                     reserved ? button.reservedConcentration : button.concentration, check);
+        ExtractCheck(reserved ? button.reservedTemperature : button.temperature,
+                     reserved ? button.reservedConcentration : button.concentration, ingredients,
+                     check);
     }
     if (check.executionCode != code) {
         button.mode = kModeNone;
@@ -143,7 +144,7 @@ void StartAcceptedRequest(ButtonDetectionData& button, const IngredientSensingDa
 
 }  // namespace
 
-void StartUpDecision(bool backupLoaded, const std::tm& tickTime, ButtonDetectionData& button,
+void StartUpDecision(const std::tm& tickTime, bool backupLoaded, ButtonDetectionData& button,
                      const IngredientSensingData& ingredients, BackUpData& backup,
                      ExecutionCommand& command, Reservations& reservations) {
     if (!backupLoaded) backup = BackUpData{};
@@ -162,5 +163,5 @@ void StartUpDecision(bool backupLoaded, const std::tm& tickTime, ButtonDetection
     }
     // The reservations of the start minute, once the run that goes on is known.
     const int steps = recorded ? StepsTaken(command.executionCode, ingredients, backup) : 0;
-    TakeStartMinute(tickTime, button, steps, reservations);
+    TakeStartMinute(tickTime, steps, button, reservations);
 }

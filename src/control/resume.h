@@ -13,6 +13,6 @@
 // The whole decision over the loaded records: the progress record of a file that did not open
 // (`backupLoaded` false), the reservations of the start minute, and the run the first tick
 // takes a step of, with its origin. The tick time is that of the first tick.
-void StartUpDecision(bool backupLoaded, const std::tm& tickTime, ButtonDetectionData& button,
+void StartUpDecision(const std::tm& tickTime, bool backupLoaded, ButtonDetectionData& button,
                      const IngredientSensingData& ingredients, BackUpData& backup,
                      ExecutionCommand& command, Reservations& reservations);

@@ -1,20 +1,20 @@
 #include "control/selection.h"
 
 // A reservation whose minute passes while a run is under way is missed.
-void SelectCommand(ButtonDetectionData& button, const IngredientSensingData& ingredients,
-                   const BackUpData& backup, const std::tm& tickTime, ExecutionCommand& command,
-                   Reservations& reservations) {
+void SelectCommand(const std::tm& tickTime, ButtonDetectionData& button,
+                   const IngredientSensingData& ingredients, const BackUpData& backup,
+                   ExecutionCommand& command, Reservations& reservations) {
     if (RunUnderWay(backup)) return;
-    ReservationCheck(button, ingredients, tickTime, command, reservations);
+    ReservationCheck(tickTime, button, ingredients, command, reservations);
 }
 
 // A reservation that is taken overwrites the front-panel request, accepted or not; a refused
 // one stays armed and is tried again at the next idle tick of its minute.
-void ReservationCheck(ButtonDetectionData& button, const IngredientSensingData& ingredients,
-                      const std::tm& tickTime, ExecutionCommand& command,
+void ReservationCheck(const std::tm& tickTime, ButtonDetectionData& button,
+                      const IngredientSensingData& ingredients, ExecutionCommand& command,
                       Reservations& reservations) {
     if (ReservationDue(tickTime, button.cleanHour, button.cleanMinute) &&
-        reservations.clean == kReservationArmed) {
+        reservations.clean == ReservationState::Armed) {
         button.mode = kModeReservedClean;
         ExecuteController(kModeReservedClean, button.reservedTemperature,
                           button.reservedConcentration, ingredients, command);
@@ -22,7 +22,7 @@ void ReservationCheck(ButtonDetectionData& button, const IngredientSensingData& 
             RunAccepted(RunOrigin::CleanReservation, reservations);
         }
     } else if (ReservationDue(tickTime, button.extractHour, button.extractMinute) &&
-               reservations.extract == kReservationArmed) {
+               reservations.extract == ReservationState::Armed) {
         button.mode = kModeReservedExtract;
         ExecuteController(kModeReservedExtract, button.reservedTemperature,
                           button.reservedConcentration, ingredients, command);
@@ -46,7 +46,7 @@ void ReservationCheck(ButtonDetectionData& button, const IngredientSensingData& 
 void ExecuteController(int32_t requestType, int32_t temperature, int32_t cupSize,
                        const IngredientSensingData& ingredients, ExecutionCommand& command) {
     if (requestType == kModeExtract || requestType == kModeReservedExtract) {
-        ExtractCheck(ingredients, temperature, cupSize, command);
+        ExtractCheck(temperature, cupSize, ingredients, command);
     } else if (requestType == kModeClean || requestType == kModeReservedClean) {
         CleanCheck(ingredients.water, command);
     }
@@ -62,7 +62,7 @@ void CleanCheck(int32_t water, ExecutionCommand& command) {
 
 // The first failing test decides, in the order spent grounds, water, beans. Settings outside
 // the code table pass the tests yet write nothing, so the request waits for the next idle tick.
-void ExtractCheck(const IngredientSensingData& ingredients, int32_t temperature, int32_t cupSize,
+void ExtractCheck(int32_t temperature, int32_t cupSize, const IngredientSensingData& ingredients,
                   ExecutionCommand& command) {
     if (ingredients.powder == kBasketSpent) {
         command.warningCode = kWarningSpentGrounds;

@@ -10,14 +10,14 @@
 
 // The selection of every tick after the first: nothing while a run is under way (the busy
 // gate), otherwise the check of this tick's request.
-void SelectCommand(ButtonDetectionData& button, const IngredientSensingData& ingredients,
-                   const BackUpData& backup, const std::tm& tickTime, ExecutionCommand& command,
-                   Reservations& reservations);
+void SelectCommand(const std::tm& tickTime, ButtonDetectionData& button,
+                   const IngredientSensingData& ingredients, const BackUpData& backup,
+                   ExecutionCommand& command, Reservations& reservations);
 
 // Takes one request by priority: a cleaning reservation due now, else an extraction
 // reservation due now, else whatever the front panel asked for.
-void ReservationCheck(ButtonDetectionData& button, const IngredientSensingData& ingredients,
-                      const std::tm& tickTime, ExecutionCommand& command,
+void ReservationCheck(const std::tm& tickTime, ButtonDetectionData& button,
+                      const IngredientSensingData& ingredients, ExecutionCommand& command,
                       Reservations& reservations);
 
 // Routes a request to the check of its kind; a request of no known kind is left alone.
@@ -29,5 +29,5 @@ void CleanCheck(int32_t water, ExecutionCommand& command);
 
 // An extraction needs an empty or ready basket, a cup's worth of water and 10 g of beans
 // unless ground coffee is ready; accepted with its code from temperature and cup size.
-void ExtractCheck(const IngredientSensingData& ingredients, int32_t temperature, int32_t cupSize,
+void ExtractCheck(int32_t temperature, int32_t cupSize, const IngredientSensingData& ingredients,
                   ExecutionCommand& command);

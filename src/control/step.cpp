@@ -9,7 +9,7 @@
 #include "display/status.h"
 #include "display/warning.h"
 
-std::string TickFrame(const std::tm& tickTime, const ControllerRecords& r, int32_t warning) {
+std::string TickFrame(const std::tm& tickTime, int32_t warning, const ControllerRecords& r) {
     std::string frame = WarningWipeText();
     if (warning != kWarningNone) frame += WarningPanelText(warning);
     frame += StatusPanelText(tickTime, r.button, r.ingredients, r.backup);
@@ -20,12 +20,12 @@ namespace {
 
 // Start-up recovery on the first tick, over the bytes the load read; the command selection on
 // every later tick.
-void ModeHandler(ControllerRecords& r, const TickInput& in) {
+void ModeHandler(const TickInput& in, ControllerRecords& r) {
     if (r.firstTick == 1) {
-        StartUpDecision(in.load.backup.has_value(), in.tickTime, r.button, r.ingredients, r.backup,
+        StartUpDecision(in.tickTime, in.load.backup.has_value(), r.button, r.ingredients, r.backup,
                         r.command, r.reservations);
     } else {
-        SelectCommand(r.button, r.ingredients, r.backup, in.tickTime, r.command, r.reservations);
+        SelectCommand(in.tickTime, r.button, r.ingredients, r.backup, r.command, r.reservations);
     }
 }
 
@@ -39,7 +39,7 @@ void Commander(ControllerRecords& r, TickOutcome& out) {
     out.ran.code = r.command.executionCode;
     out.ran.origin = r.reservations.origin;
     out.ran.step =
-        AdvanceRun(r.button, r.command, r.ingredients, r.backup, r.heatTicks, r.reservations);
+        AdvanceRun(r.button, r.ingredients, r.backup, r.command, r.reservations, r.heatTicks);
     r.command.warningCode = kWarningNone;
 }
 
@@ -50,7 +50,7 @@ void Commander(ControllerRecords& r, TickOutcome& out) {
 // clearing of the warning happens here and its bells in RunTick; the writes of
 // ButtonInterfaceController, SensorInterfaceController and the end-of-tick save become the plan's
 // files, in one order.
-TickOutcome ControllerTick(ControllerRecords r, const TickInput& in) {
+TickOutcome ControllerTick(const TickInput& in, ControllerRecords r) {
     TickOutcome out;
     TickPlan& plan = out.plan;
     const bool first = r.firstTick == 1;
@@ -72,7 +72,7 @@ TickOutcome ControllerTick(ControllerRecords r, const TickInput& in) {
     // counts on them: a supply or a D made since the last tick, or the zeros of a missing file.
     FileImage levelsBefore{kIngredientFile, FormatIngredientFile(r.ingredients)};
 
-    ModeHandler(r, in);
+    ModeHandler(in, r);
     Commander(r, out);
     const RunStep step = out.ran.step;
 

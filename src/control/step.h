@@ -45,9 +45,9 @@ struct TickOutcome {
 };
 
 // The bytes of the tick's panels, from home back to home, as one frame.
-std::string TickFrame(const std::tm& tickTime, const ControllerRecords& records, int32_t warning);
+std::string TickFrame(const std::tm& tickTime, int32_t warning, const ControllerRecords& records);
 
 // The whole tick over the records: re-arming, the file controllers' effects on the records,
 // the start-up decision on the first tick or the command selection on the others, the drop of
 // a refused request, the run's step, the panels, and the order of the saves.
-TickOutcome ControllerTick(ControllerRecords records, const TickInput& input);
+TickOutcome ControllerTick(const TickInput& input, ControllerRecords records);

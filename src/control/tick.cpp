@@ -24,7 +24,7 @@ void RunTick(Machine& m) {
         input.buttonFileThere = ButtonInterfaceController(m.stateFiles);
         input.ingredientFileThere = SensorInterfaceController(m.stateFiles);
     }
-    TickOutcome outcome = ControllerTick(m, input);
+    TickOutcome outcome = ControllerTick(input, m);
     static_cast<ControllerRecords&>(m) = outcome.records;
     SaveStateFiles(outcome.plan.writes, m.stateFiles);
 
@@ -32,7 +32,7 @@ void RunTick(Machine& m) {
     m.screen.panelDrawn = true;
     m.screen.tickTime = input.tickTime;
     m.screen.warningCode = outcome.plan.warning;
-    std::fputs(TickFrame(input.tickTime, m, outcome.plan.warning).c_str(), stdout);
+    std::fputs(TickFrame(input.tickTime, outcome.plan.warning, m).c_str(), stdout);
     std::fflush(stdout);
     SyncStateDirectory(m.stateFiles);  // once, after every rename of the tick
     SpeakerController(outcome.plan.warning);

@@ -10,6 +10,11 @@
 //   grounds basket     `powder`: empty, ground coffee ready, or spent grounds
 //   run                an extraction or a cleaning, from the tick its check accepts it to the
 //                      tick its last step ends it
+//
+// The routines over these records take their parameters in one order: the tick time, then plain
+// values (a flag, a code, an amount), then the records they read or change in the order
+// ControllerRecords declares them (button, ingredients, progress, command, reservations, heating
+// steps); what they fill in for the caller (a tick's outcome) comes last.
 #pragma once
 
 #include <cstdint>
@@ -54,10 +59,12 @@ inline constexpr int32_t kWarningWater = 1;         // not enough water
 inline constexpr int32_t kWarningBeans = 2;         // not enough beans and no ground coffee
 inline constexpr int32_t kWarningSpentGrounds = 3;  // spent grounds in the basket
 
-// Reservation states.
-inline constexpr int kReservationArmed = 0;
-inline constexpr int kReservationRunning = 1;  // its run was accepted and is under way
-inline constexpr int kReservationDone = 2;     // its run ended; armed again after its minute
+// The state of a reservation. It lives in memory only: no file holds it.
+enum class ReservationState {
+    Armed = 0,
+    Running = 1,  // its run was accepted and is under way
+    Done = 2,     // its run ended; armed again after its minute
+};
 
 // --- What a run draws ---
 inline constexpr int32_t kCleaningDrawPerStep = 50;  // ml
@@ -120,8 +127,8 @@ enum class RunOrigin { None, FrontPanel, CleanReservation, ExtractReservation };
 // The states of the two reservations and the origin of the run under way; they live in memory
 // only (the button file's mode names the origin of a saved run).
 struct Reservations {
-    int clean = kReservationArmed;
-    int extract = kReservationArmed;
+    ReservationState clean = ReservationState::Armed;
+    ReservationState extract = ReservationState::Armed;
     RunOrigin origin = RunOrigin::None;
 
     bool operator==(const Reservations&) const = default;

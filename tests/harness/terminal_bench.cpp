@@ -334,8 +334,9 @@ bool TerminalBench::WaitForRawKeyMode(double timeoutSeconds) {
 }
 
 bool TerminalBench::WaitForKeyRead(double timeoutSeconds) {
-    // Raw key mode alone is not enough: the simulator also enters it for each key it takes
-    // from bytes it has already read. Asleep in raw key mode, it waits for the terminal.
+    // Raw key mode alone is not enough: the simulator holds it from start to exit, while it
+    // ticks and draws too. Asleep in raw key mode, it waits for the terminal (or, for a moment,
+    // between the bells of a warning).
     return WaitFor([&] { return InRawKeyMode() && ProgramState() == 'S' && InRawKeyMode(); },
                    timeoutSeconds);
 }

@@ -107,7 +107,7 @@ public:
     // terminal's end-of-file key, which ends input only at the start of a line in line mode.
     void CloseInput();
     // Whether the terminal is in raw key mode (no canonical input, no echo) right now, as the
-    // simulator sets it while it waits for a single key.
+    // simulator holds it from start to exit but for the typed entries of its dialogs.
     bool InRawKeyMode() const;
     bool WaitForRawKeyMode(double timeoutSeconds = 10);  // until it is
     // Waits until the simulator sleeps waiting for a single key: keys sent then are read

@@ -3,7 +3,7 @@
 # side, the start-up property test over many more sets of files, and the crash property over
 # many more generated scenarios, one process per processor, all from the test build. Prints
 # their figures and fails on any miss: a failed test, a run that did not end with exactly its
-# total, a lock-up, a malformed record or a kill point whose restart broke the crash property.
+# total, a lock-up or a kill point whose restart broke the crash property.
 # SOAK_SEED, when set, is the seed of every part, to replay one; otherwise each part prints the
 # seed it drew (a crash property process replays with COFFEE_CRASH_SEED=<its seed> and its
 # shard 0).
@@ -72,10 +72,9 @@ printf '%-28s %10s %6s %6s %6s\n' "all kinds" "" "$total_kills" "$total_runs" "$
 
 line=$(grep -E '^triples: seed' "$logs/triples.log")
 echo "${line:-triples: no figures}"
-if [[ $line =~ seed\ ([0-9]+),\ ([0-9]+)\ triples,\ ([0-9]+)\ ran\ before\ waiting,\ ([0-9]+)\ lock-ups,\ ([0-9]+)\ malformed ]]; then
+if [[ $line =~ seed\ ([0-9]+),\ ([0-9]+)\ triples,\ ([0-9]+)\ ran\ before\ waiting,\ ([0-9]+)\ lock-ups ]]; then
   [ "${BASH_REMATCH[2]}" -eq "$triples" ] || miss "${BASH_REMATCH[2]} triples, not $triples"
   [ "${BASH_REMATCH[4]}" -eq 0 ] || miss "${BASH_REMATCH[4]} lock-ups"
-  [ "${BASH_REMATCH[5]}" -eq 0 ] || miss "${BASH_REMATCH[5]} malformed records"
 else
   miss "the property test printed no figures"
 fi

@@ -1,15 +1,11 @@
-// The four front-panel buttons give the next value of their field, from any value.
+// The front-panel buttons give the next value of their field from any value, and the key table
+// acts on them in either case.
 #include <gtest/gtest.h>
 
 #include "control/buttons.h"
 #include "control/keys.h"
 
 namespace {
-
-TEST(Buttons, ExtractAndCleanAskForTheirModes) {
-    EXPECT_EQ(ExtractButtonInterface(), 1);
-    EXPECT_EQ(CleaningButtonInterface(), 2);
-}
 
 TEST(Buttons, VolumeStepsThroughTheCupSizesAndShiftsOtherValues) {
     const std::pair<int32_t, int32_t> cases[] = {

@@ -18,13 +18,13 @@ using crash::World;
 constexpr int At(int hour, int minute, int second) { return hour * 3600 + minute * 60 + second; }
 
 struct CrashCase {
-    const char* name;
+    const char* name = "";
     StateFileTexts files;
-    int start;  // the first tick's second
+    int start = 0;  // the first tick's second
     std::vector<Key> keys;
-    int killedAt;     // the tick in which the process dies
-    int renamesMade;  // of that tick's renames, before it dies (INT_MAX: all, between ticks)
-    int restart;      // the restarted process's first tick
+    int killedAt = 0;     // the tick in which the process dies
+    int renamesMade = 0;  // of that tick's renames, before it dies (INT_MAX: all, between ticks)
+    int restart = 0;      // the restarted process's first tick
     std::vector<RunMade> runs;
     IngredientSensingData levels;
 };
@@ -39,68 +39,68 @@ const CrashCase kCases[] = {
     // A hot run that heats when the process dies is made after the restart, from its first
     // heating step. The reservation of 10:00 is lost: its minute had begun when the program
     // started again, and the files cannot say whether it had run in it.
-    {"a hot cup heating at the death is made",
-     {"0 0 200 -1 -1 10 0 1 100", "1000 100 0", "0 0 0 0 0 0 0"},
-     At(9, 59, 50),
-     {{At(9, 59, 54), 'E'}},
-     At(10, 0, 1),
-     INT_MAX,
-     At(10, 0, 10),
-     {kHot200},
-     {800, 90, 2}},
+    {.name = "a hot cup heating at the death is made",
+     .files = {"0 0 200 -1 -1 10 0 1 100", "1000 100 0", "0 0 0 0 0 0 0"},
+     .start = At(9, 59, 50),
+     .keys = {{At(9, 59, 54), 'E'}},
+     .killedAt = At(10, 0, 1),
+     .renamesMade = INT_MAX,
+     .restart = At(10, 0, 10),
+     .runs = {kHot200},
+     .levels = {.water = 800, .beans = 90, .powder = 2}},
     // A front-panel cleaning under way in the cleaning reservation's minute is resumed as itself;
     // it began before the minute, so the reservation cannot have run yet, and runs after it.
-    {"a front-panel cleaning is not taken for the reserved one",
-     {"0 0 200 10 0 -1 -1 -1 -1", "1000 0 0", "0 0 0 0 0 0 0"},
-     At(9, 59, 50),
-     {{At(9, 59, 55), 'C'}},
-     At(10, 0, 2),
-     INT_MAX,
-     At(10, 0, 4),
-     {kCleaning, kReservedCleaning},
-     {0, 0, 0}},
+    {.name = "a front-panel cleaning is not taken for the reserved one",
+     .files = {"0 0 200 10 0 -1 -1 -1 -1", "1000 0 0", "0 0 0 0 0 0 0"},
+     .start = At(9, 59, 50),
+     .keys = {{At(9, 59, 55), 'C'}},
+     .killedAt = At(10, 0, 2),
+     .renamesMade = INT_MAX,
+     .restart = At(10, 0, 4),
+     .runs = {kCleaning, kReservedCleaning},
+     .levels = {.water = 0, .beans = 0}},
     // The reserved cold 100 ml run fires over a pending E for cold 300 ml; the process dies right
     // after the button file names it, before the progress file records it.
-    {"a reserved run named by the button file only starts with its own cup size",
-     {"0 1 300 -1 -1 10 0 1 100", "1000 100 0", "0 0 0 0 0 0 0"},
-     At(9, 59, 55),
-     {{At(10, 0, 0), 'E'}},
-     At(10, 0, 0),
-     1,
-     At(10, 0, 3),
-     {kReservedCold100},
-     {900, 90, 2}},
-    {"a reserved run recorded a tick before the death goes on with its own cup size",
-     {"0 1 300 -1 -1 10 0 1 100", "1000 100 0", "0 0 0 0 0 0 0"},
-     At(9, 59, 55),
-     {{At(10, 0, 0), 'E'}},
-     At(10, 0, 1),
-     INT_MAX,
-     At(10, 0, 3),
-     {kReservedCold100},
-     {900, 90, 2}},
+    {.name = "a reserved run named by the button file only starts with its own cup size",
+     .files = {"0 1 300 -1 -1 10 0 1 100", "1000 100 0", "0 0 0 0 0 0 0"},
+     .start = At(9, 59, 55),
+     .keys = {{At(10, 0, 0), 'E'}},
+     .killedAt = At(10, 0, 0),
+     .renamesMade = 1,
+     .restart = At(10, 0, 3),
+     .runs = {kReservedCold100},
+     .levels = {.water = 900, .beans = 90, .powder = 2}},
+    {.name = "a reserved run recorded a tick before the death goes on with its own cup size",
+     .files = {"0 1 300 -1 -1 10 0 1 100", "1000 100 0", "0 0 0 0 0 0 0"},
+     .start = At(9, 59, 55),
+     .keys = {{At(10, 0, 0), 'E'}},
+     .killedAt = At(10, 0, 1),
+     .renamesMade = INT_MAX,
+     .restart = At(10, 0, 3),
+     .runs = {kReservedCold100},
+     .levels = {.water = 900, .beans = 90, .powder = 2}},
     // 500 ml put in and E in the same second; the process dies after the progress file
     // recorded the run and before the ingredient file took its first step: the supply moved
     // first, so the run starts again from the levels it recorded.
-    {"a supply typed with E is counted before the run draws from it",
-     {"0 1 100 -1 -1 -1 -1 -1 -1", "0 0 1", "0 0 0 0 0 0 0"},
-     At(10, 0, 0),
-     {{At(10, 0, 3), 'S', 1, 500}, {At(10, 0, 3), 'E'}},
-     At(10, 0, 3),
-     3,
-     At(10, 0, 4),
-     {kCold100},
-     {400, 0, 2}},
+    {.name = "a supply typed with E is counted before the run draws from it",
+     .files = {"0 1 100 -1 -1 -1 -1 -1 -1", "0 0 1", "0 0 0 0 0 0 0"},
+     .start = At(10, 0, 0),
+     .keys = {{At(10, 0, 3), 'S', 1, 500}, {At(10, 0, 3), 'E'}},
+     .killedAt = At(10, 0, 3),
+     .renamesMade = 3,
+     .restart = At(10, 0, 4),
+     .runs = {kCold100},
+     .levels = {.water = 400, .beans = 0, .powder = 2}},
     // Killed once only the supply had reached the files: the request typed with it is lost.
-    {"the request typed since the last tick may be lost, the supply saved before it is not",
-     {"0 1 100 -1 -1 -1 -1 -1 -1", "0 0 1", "0 0 0 0 0 0 0"},
-     At(10, 0, 0),
-     {{At(10, 0, 3), 'S', 1, 500}, {At(10, 0, 3), 'E'}},
-     At(10, 0, 3),
-     1,
-     At(10, 0, 4),
-     {},
-     {500, 0, 1}},
+    {.name = "the request typed since the last tick may be lost, the supply saved before it is not",
+     .files = {"0 1 100 -1 -1 -1 -1 -1 -1", "0 0 1", "0 0 0 0 0 0 0"},
+     .start = At(10, 0, 0),
+     .keys = {{At(10, 0, 3), 'S', 1, 500}, {At(10, 0, 3), 'E'}},
+     .killedAt = At(10, 0, 3),
+     .renamesMade = 1,
+     .restart = At(10, 0, 4),
+     .runs = {},
+     .levels = {.water = 500, .beans = 0, .powder = 1}},
 };
 
 TEST(CrashCases, EachDeathRestartsIntoTheRunsItShould) {

@@ -133,7 +133,8 @@ Scenario Generate(std::mt19937& random) {
         b.reservedConcentration = 100 * (1 + pick(3));
     }
     const int32_t waters[] = {0, 100, 300, 499, 500, 800, 1000};
-    const IngredientSensingData i{waters[pick(7)], pick(3) == 0 ? pick(12) : 100, pick(3)};
+    const IngredientSensingData i{
+        .water = waters[pick(7)], .beans = pick(3) == 0 ? pick(12) : 100, .powder = pick(3)};
     switch (pick(4)) {
         case 0: break;  // no files at all
         default: s.files = {FormatButtonFile(b), FormatIngredientFile(i), "0 0 0 0 0 0 0"}; break;

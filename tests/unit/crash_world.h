@@ -123,7 +123,7 @@ inline int Tick(World& w, int second, Observed& o, int renames = INT_MAX) {
         input.buttonFileThere = w.disk.files.button.has_value();
         input.ingredientFileThere = w.disk.files.ingredients.has_value();
     }
-    const TickOutcome out = ControllerTick(w.m, input);
+    const TickOutcome out = ControllerTick(input, w.m);
     w.m = out.records;
     const int made = static_cast<int>(w.disk.Apply(out.plan.writes, renames).size());
     const StepTaken& ran = out.ran;
@@ -159,7 +159,7 @@ inline int Tick(World& w, int second, Observed& o, int renames = INT_MAX) {
     return made;
 }
 
-inline bool Armed(int state) { return state == kReservationArmed; }
+inline bool Armed(ReservationState state) { return state == ReservationState::Armed; }
 
 inline bool DueMinute(int32_t hour, int32_t minute, int at) {
     return hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && hour * 60 + minute == at;

@@ -13,6 +13,7 @@
 #include "state/records.h"
 #include "state/state_files.h"
 
+#include "record_printers.h"
 #include "tick_time.h"
 
 // The three files as a restart finds them; nullopt is a file that is missing.
@@ -75,7 +76,7 @@ struct RecordTicks {
             input.buttonFileThere = disk.files.button.has_value();
             input.ingredientFileThere = disk.files.ingredients.has_value();
         }
-        TickOutcome outcome = ControllerTick(m, input);
+        TickOutcome outcome = ControllerTick(input, m);
         m = outcome.records;
         renames.push_back(disk.Apply(outcome.plan.writes, limit));
         warnings.push_back(outcome.plan.warning);

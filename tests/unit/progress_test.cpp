@@ -7,7 +7,11 @@
 
 #include "control/progress.h"
 
+#include "record_printers.h"
+
 namespace {
+
+using enum ReservationState;
 
 // The machine as the progress step sees it, with a run accepted by this tick's check.
 struct StepBench {
@@ -16,12 +20,12 @@ struct StepBench {
     StepBench(int32_t code, int32_t water, int32_t beans, int32_t powder, int32_t mode = 1) {
         m.command.executionCode = code;
         m.button.mode = mode;
-        m.ingredients = {water, beans, powder};
+        m.ingredients = {.water = water, .beans = beans, .powder = powder};
     }
 
     RunStep Step() {
-        return AdvanceRun(m.button, m.command, m.ingredients, m.backup, m.heatTicks,
-                          m.reservations);
+        return AdvanceRun(m.button, m.ingredients, m.backup, m.command, m.reservations,
+                          m.heatTicks);
     }
 
     // Steps until the run ends (at most 100 steps); the number of steps, and the last save.
@@ -207,7 +211,7 @@ TEST(ProgressSteps, LevelsOutsideTheUsualRangeStillTakeTheFixedSteps) {
 TEST(ProgressSteps, NoRunChangesNothing) {
     for (int32_t code : {0, 8, -1}) {
         StepBench run(code, 300, 20, 2, 0);
-        run.m.backup = {0, 0, 0, 0, 0, 1000, 100};
+        run.m.backup = {.startWater = 1000, .startBeans = 100};
         const Machine before = run.m;
         EXPECT_EQ(run.Step(), RunStep::None) << code;
         EXPECT_EQ(run.m.ingredients, before.ingredients) << code;
@@ -219,8 +223,10 @@ TEST(ProgressSteps, NoRunChangesNothing) {
 
 TEST(ProgressSteps, ARunResumedWithItsFlagSetKeepsItsStartLevels) {
     StepBench run(7, 550, 0, 0, 4);
-    run.m.backup = {0, 0, 0, 0, 1, 800, 0};  // four steps taken before the process ended
-    run.m.reservations = {kReservationRunning, kReservationArmed, RunOrigin::CleanReservation};
+    // Four steps taken before the process ended.
+    run.m.backup = {.cleaning = 1, .startWater = 800, .startBeans = 0};
+    run.m.reservations = {
+        .clean = Running, .extract = Armed, .origin = RunOrigin::CleanReservation};
     EXPECT_EQ(run.RunToEnd(), 5);
     EXPECT_EQ(run.m.ingredients.water, 300);
     EXPECT_EQ(run.m.backup.startWater, 800);
@@ -232,33 +238,36 @@ TEST(ProgressReservations, AnEndingRunClosesTheReservationItCameFrom) {
     struct Case {
         int32_t code;
         RunOrigin origin;
-        int clean, extract;
-        int cleanAfter, extractAfter;
+        ReservationState clean, extract;
+        ReservationState cleanAfter, extractAfter;
     };
     const Case cases[] = {
-        {7, RunOrigin::CleanReservation, 1, 1, 2, 1},
-        {7, RunOrigin::FrontPanel, 1, 0, 1, 0},
-        {7, RunOrigin::CleanReservation, 2, 2, 2, 2},
-        {4, RunOrigin::ExtractReservation, 1, 1, 1, 2},
-        {4, RunOrigin::FrontPanel, 0, 1, 0, 1},
-        {4, RunOrigin::None, 0, 0, 0, 0},
+        {7, RunOrigin::CleanReservation, Running, Running, Done, Running},
+        {7, RunOrigin::FrontPanel, Running, Armed, Running, Armed},
+        {7, RunOrigin::CleanReservation, Done, Done, Done, Done},
+        {4, RunOrigin::ExtractReservation, Running, Running, Running, Done},
+        {4, RunOrigin::FrontPanel, Armed, Running, Armed, Running},
+        {4, RunOrigin::None, Armed, Armed, Armed, Armed},
     };
     for (const Case& c : cases) {
         StepBench run(c.code, 1000, 100, 1, c.code == 7 ? 4 : 3);
-        run.m.reservations = {c.clean, c.extract, c.origin};
+        run.m.reservations = {.clean = c.clean, .extract = c.extract, .origin = c.origin};
         int ticks = 0;
         while (run.m.command.executionCode != 0 && ticks < 100) {
             run.Step();
             ++ticks;
             if (run.m.command.executionCode != 0) {
                 // A running reservation stays running for the whole run.
-                EXPECT_EQ(run.m.reservations, (Reservations{c.clean, c.extract, c.origin}));
+                EXPECT_EQ(
+                    run.m.reservations,
+                    (Reservations{.clean = c.clean, .extract = c.extract, .origin = c.origin}));
             }
         }
         SCOPED_TRACE(testing::Message()
                      << "code " << c.code << " origin " << static_cast<int>(c.origin));
         EXPECT_EQ(run.m.button.mode, 0);
-        EXPECT_EQ(run.m.reservations, (Reservations{c.cleanAfter, c.extractAfter}));
+        EXPECT_EQ(run.m.reservations,
+                  (Reservations{.clean = c.cleanAfter, .extract = c.extractAfter}));
     }
 }
 
@@ -293,18 +302,19 @@ TEST(ProgressReset, SpentGroundsEndARunOnceHeatingIsOver) {
     const Case cases[] = {{2, 2, 10}, {1, 3, 10}, {5, 2, 1}, {6, -1, 1}};
     for (const Case& c : cases) {
         StepBench run(c.code, 1000, 100, c.powder, 3);
-        run.m.reservations = {kReservationArmed, kReservationRunning,
-                              RunOrigin::ExtractReservation};
+        run.m.reservations = {
+            .clean = Armed, .extract = Running, .origin = RunOrigin::ExtractReservation};
         RunStep save = RunStep::Going;
         const int ticks = run.RunToEnd(&save);
         SCOPED_TRACE(testing::Message() << "code " << c.code << " powder " << c.powder);
         EXPECT_EQ(ticks, c.ticks);
         EXPECT_EQ(save, RunStep::Ended);
-        EXPECT_EQ(run.m.backup, (BackUpData{0, 0, 0, 0, 0, 1000, 100}));
-        EXPECT_EQ(run.m.ingredients, (IngredientSensingData{1000, 100, c.powder}));
+        EXPECT_EQ(run.m.backup, (BackUpData{.startWater = 1000, .startBeans = 100}));
+        EXPECT_EQ(run.m.ingredients,
+                  (IngredientSensingData{.water = 1000, .beans = 100, .powder = c.powder}));
         EXPECT_EQ(run.m.heatTicks, 0);
         EXPECT_EQ(run.m.button.mode, 0);
-        EXPECT_EQ(run.m.reservations.extract, kReservationDone);
+        EXPECT_EQ(run.m.reservations.extract, Done);
     }
 }
 
@@ -313,7 +323,7 @@ TEST(CommandStage, ARefusedRequestIsDropped) {
     for (auto [warning, mode] : cases) {
         ButtonDetectionData button;
         button.mode = 1;
-        ExecutionCommand command{0, warning};
+        ExecutionCommand command{.warningCode = warning};
         DropRefusedRequest(button, command);
         EXPECT_EQ(button.mode, mode) << warning;
         EXPECT_EQ(command.warningCode, warning);  // the speaker clears it later

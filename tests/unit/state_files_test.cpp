@@ -34,7 +34,17 @@ std::vector<int32_t> Values(const ButtonDetectionData& b) {
 }
 
 // A record that differs from the defaults in every field, so that a field left alone shows.
-ButtonDetectionData Marked() { return {91, 92, 93, 94, 95, 96, 97, 98, 99}; }
+ButtonDetectionData Marked() {
+    return {.mode = 91,
+            .temperature = 92,
+            .concentration = 93,
+            .cleanHour = 94,
+            .cleanMinute = 95,
+            .extractHour = 96,
+            .extractMinute = 97,
+            .reservedTemperature = 98,
+            .reservedConcentration = 99};
+}
 
 struct ReadCase {
     const char* name;
@@ -83,22 +93,39 @@ TEST(ReadRule, ButtonFileFieldsAreReadUntilTheFirstUnreadableOne) {
     }
 }
 
+// A progress record with 9 in every field, none of them a default.
+BackUpData Nines() {
+    return {.brewing = 9,
+            .heating = 9,
+            .grinding = 9,
+            .extracting = 9,
+            .cleaning = 9,
+            .startWater = 9,
+            .startBeans = 9};
+}
+
 TEST(ReadRule, IngredientAndProgressFilesReadTheirOwnFieldCount) {
-    IngredientSensingData i{1, 2, 3};
+    IngredientSensingData i{.water = 1, .beans = 2, .powder = 3};
     ParseIngredientFile("800 50 2 9 9", i);
-    EXPECT_EQ(i, (IngredientSensingData{800, 50, 2}));
+    EXPECT_EQ(i, (IngredientSensingData{.water = 800, .beans = 50, .powder = 2}));
 
-    IngredientSensingData partial{1, 2, 3};
+    IngredientSensingData partial{.water = 1, .beans = 2, .powder = 3};
     ParseIngredientFile("700 x", partial);
-    EXPECT_EQ(partial, (IngredientSensingData{700, 2, 3}));
+    EXPECT_EQ(partial, (IngredientSensingData{.water = 700, .beans = 2, .powder = 3}));
 
-    BackUpData p{9, 9, 9, 9, 9, 9, 9};
+    BackUpData p = Nines();
     ParseBackUpFile("1\n2\n0\n1\n0\n300\n100\n", p);
-    EXPECT_EQ(p, (BackUpData{1, 2, 0, 1, 0, 300, 100}));
+    EXPECT_EQ(p, (BackUpData{.brewing = 1,
+                             .heating = 2,
+                             .grinding = 0,
+                             .extracting = 1,
+                             .cleaning = 0,
+                             .startWater = 300,
+                             .startBeans = 100}));
 
-    BackUpData empty{9, 9, 9, 9, 9, 9, 9};
+    BackUpData empty = Nines();
     ParseBackUpFile("", empty);
-    EXPECT_EQ(empty, (BackUpData{9, 9, 9, 9, 9, 9, 9}));
+    EXPECT_EQ(empty, Nines());
 }
 
 TEST(FileBytes, ButtonFileIsTheFieldsWithSingleSpacesAndNoLineEnd) {
@@ -108,9 +135,35 @@ TEST(FileBytes, ButtonFileIsTheFieldsWithSingleSpacesAndNoLineEnd) {
     };
     const Case cases[] = {
         {ButtonDetectionData{}, "0 0 200 -1 -1 -1 -1 -1 -1"},
-        {{3, 1, 300, 7, 5, 23, 59, 1, 100}, "3 1 300 7 5 23 59 1 100"},
-        {{-5, -1, -300, -10, -0, -7, -8, -9, -100}, "-5 -1 -300 -10 0 -7 -8 -9 -100"},
-        {{kMax, kMin, kMax, kMin, kMax, kMin, kMax, kMin, kMax},
+        {{.mode = 3,
+          .temperature = 1,
+          .concentration = 300,
+          .cleanHour = 7,
+          .cleanMinute = 5,
+          .extractHour = 23,
+          .extractMinute = 59,
+          .reservedTemperature = 1,
+          .reservedConcentration = 100},
+         "3 1 300 7 5 23 59 1 100"},
+        {{.mode = -5,
+          .temperature = -1,
+          .concentration = -300,
+          .cleanHour = -10,
+          .cleanMinute = -0,
+          .extractHour = -7,
+          .extractMinute = -8,
+          .reservedTemperature = -9,
+          .reservedConcentration = -100},
+         "-5 -1 -300 -10 0 -7 -8 -9 -100"},
+        {{.mode = kMax,
+          .temperature = kMin,
+          .concentration = kMax,
+          .cleanHour = kMin,
+          .cleanMinute = kMax,
+          .extractHour = kMin,
+          .extractMinute = kMax,
+          .reservedTemperature = kMin,
+          .reservedConcentration = kMax},
          "2147483647 -2147483648 2147483647 -2147483648 2147483647 -2147483648 2147483647 "
          "-2147483648 2147483647"},
     };
@@ -120,18 +173,40 @@ TEST(FileBytes, ButtonFileIsTheFieldsWithSingleSpacesAndNoLineEnd) {
 
 TEST(FileBytes, IngredientAndProgressFilesAreTheFieldsWithSingleSpacesAndNoLineEnd) {
     EXPECT_EQ(FormatIngredientFile(IngredientSensingData{}), "0 0 0");
-    EXPECT_EQ(FormatIngredientFile({1000, 100, 2}), "1000 100 2");
-    EXPECT_EQ(FormatIngredientFile({-20, kMin, kMax}), "-20 -2147483648 2147483647");
+    EXPECT_EQ(FormatIngredientFile({.water = 1000, .beans = 100, .powder = 2}), "1000 100 2");
+    EXPECT_EQ(FormatIngredientFile({.water = -20, .beans = kMin, .powder = kMax}),
+              "-20 -2147483648 2147483647");
     EXPECT_EQ(FormatBackUpFile(BackUpData{}), "0 0 0 0 0 0 0");
-    EXPECT_EQ(FormatBackUpFile({1, 2, 0, 1, 0, 300, 100}), "1 2 0 1 0 300 100");
-    EXPECT_EQ(FormatBackUpFile({kMin, -1, kMax, 0, -2, kMax, kMin}),
+    EXPECT_EQ(FormatBackUpFile({.brewing = 1,
+                                .heating = 2,
+                                .grinding = 0,
+                                .extracting = 1,
+                                .cleaning = 0,
+                                .startWater = 300,
+                                .startBeans = 100}),
+              "1 2 0 1 0 300 100");
+    EXPECT_EQ(FormatBackUpFile({.brewing = kMin,
+                                .heating = -1,
+                                .grinding = kMax,
+                                .extracting = 0,
+                                .cleaning = -2,
+                                .startWater = kMax,
+                                .startBeans = kMin}),
               "-2147483648 -1 2147483647 0 -2 2147483647 -2147483648");
 }
 
 TEST(FileBytes, WhatIsWrittenReadsBackAsTheSameRecord) {
     const ButtonDetectionData records[] = {
         ButtonDetectionData{},
-        {kMin, kMax, -1, 0, 1, -2147483647, 2147483646, 250, 9},
+        {.mode = kMin,
+         .temperature = kMax,
+         .concentration = -1,
+         .cleanHour = 0,
+         .cleanMinute = 1,
+         .extractHour = -2147483647,
+         .extractMinute = 2147483646,
+         .reservedTemperature = 250,
+         .reservedConcentration = 9},
     };
     for (const ButtonDetectionData& written : records) {
         ButtonDetectionData read = Marked();

@@ -37,7 +37,7 @@ TEST_F(RunTickTest, TheFirstTickResumesTheSavedRunAndDrawsItsFirstStep) {
     const std::string output = TickOutput(m);
     EXPECT_EQ(m.ingredients.water, 750);
     EXPECT_EQ(m.firstTick, 0);
-    EXPECT_EQ(output, TickFrame(tickTime, m, kWarningNone));
+    EXPECT_EQ(output, TickFrame(tickTime, kWarningNone, m));
     EXPECT_NE(output.find("750/1000ml"), std::string::npos) << "the panel of the step's levels";
     EXPECT_EQ(Read(kIngredientFile), "750 50 0");
     EXPECT_EQ(Read(kBackUpFile), "0 0 0 0 1 1000 0");
@@ -50,11 +50,11 @@ TEST_F(RunTickTest, ARefusedRequestDrawsItsWarningAndRingsAfterThePanels) {
     Write(kBackUpFile, "0 0 0 0 0 0 0");
     Machine m;
     m.firstTick = 0;
-    m.ingredients = {100, 50, 0};
+    m.ingredients = {.water = 100, .beans = 50};
     m.button.mode = kModeClean;  // C typed since the last tick
     const std::tm tickTime = LocalTime(m.tickMark);
     const std::string output = TickOutput(m);
-    EXPECT_EQ(output, TickFrame(tickTime, m, kWarningWater) + "\a");
+    EXPECT_EQ(output, TickFrame(tickTime, kWarningWater, m) + "\a");
     EXPECT_EQ(m.screen.warningCode, kWarningWater) << "kept for a redraw";
     EXPECT_EQ(Read(kButtonFile), "0 0 200 -1 -1 -1 -1 -1 -1") << "the request was dropped";
 }
