@@ -76,7 +76,8 @@ bool ReadField(TextSource& in, int32_t& value) {
 }
 
 // Reads the fields in order and stops at the first that cannot be read.
-void ReadFieldsFrom(TextSource& in, std::span<int32_t* const> fields) {
+void ReadFields(std::string_view text, std::span<int32_t* const> fields) {
+    TextSource in{text};
     for (int32_t* field : fields) {
         // A plain loop says best that reading stops at the first field that cannot be read.
         // cppcheck-suppress useStlAlgorithm
@@ -149,11 +150,6 @@ std::string FormatIngredientFile(const IngredientSensingData& ingredients) {
     return Format(ingredients);
 }
 std::string FormatBackUpFile(const BackUpData& backup) { return Format(backup); }
-
-void ReadFields(std::string_view text, std::span<int32_t* const> fields) {
-    TextSource in{text};
-    ReadFieldsFrom(in, fields);
-}
 
 void ParseButtonFile(std::string_view text, ButtonDetectionData& button) {
     auto fields = Fields(button);

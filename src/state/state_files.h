@@ -23,7 +23,6 @@ std::string FormatBackUpFile(const BackUpData& backup);
 // The read rule: fields in order, each after any white space, an optional sign and digits.
 // Reading stops at the first field that cannot be read (or lies outside 32 bits); that field
 // and every later one keep their values. Whatever follows the last field is ignored.
-void ReadFields(std::string_view text, std::span<int32_t* const> fields);
 void ParseButtonFile(std::string_view text, ButtonDetectionData& button);
 void ParseIngredientFile(std::string_view text, IngredientSensingData& ingredients);
 void ParseBackUpFile(std::string_view text, BackUpData& backup);

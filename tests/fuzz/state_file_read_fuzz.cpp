@@ -47,19 +47,20 @@ void RoundTrip(std::string_view bytes, Parse parse, Format format) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-    // The rule, into fields that start as 0 and into fields that start as 1: a field read
-    // holds the same value in both, a field not read keeps its own.
-    int32_t zeros[kFields] = {};
-    int32_t ones[kFields];
-    for (int32_t& field : ones) field = 1;
-    int32_t* zeroFields[kFields];
-    int32_t* oneFields[kFields];
-    for (std::size_t i = 0; i < kFields; ++i) {
-        zeroFields[i] = &zeros[i];
-        oneFields[i] = &ones[i];
-    }
-    ReadFields(bytes, zeroFields);
-    ReadFields(bytes, oneFields);
+    // The rule, into a record whose fields start as 0 and one whose fields start as 1: a field
+    // read holds the same value in both, a field not read keeps its own.
+    ButtonDetectionData zeroRecord{0, 0, 0, 0, 0, 0, 0, 0, 0};
+    ButtonDetectionData oneRecord{1, 1, 1, 1, 1, 1, 1, 1, 1};
+    ParseButtonFile(bytes, zeroRecord);
+    ParseButtonFile(bytes, oneRecord);
+    const int32_t zeros[kFields] = {
+        zeroRecord.mode,          zeroRecord.temperature,         zeroRecord.concentration,
+        zeroRecord.cleanHour,     zeroRecord.cleanMinute,         zeroRecord.extractHour,
+        zeroRecord.extractMinute, zeroRecord.reservedTemperature, zeroRecord.reservedConcentration};
+    const int32_t ones[kFields] = {
+        oneRecord.mode,          oneRecord.temperature,         oneRecord.concentration,
+        oneRecord.cleanHour,     oneRecord.cleanMinute,         oneRecord.extractHour,
+        oneRecord.extractMinute, oneRecord.reservedTemperature, oneRecord.reservedConcentration};
     std::size_t read = 0;
     while (read < kFields && zeros[read] == ones[read]) ++read;
     for (std::size_t i = read; i < kFields; ++i) Require(zeros[i] == 0 && ones[i] == 1);
