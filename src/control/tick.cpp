@@ -31,7 +31,9 @@ void RunTick(Machine& m) {
     m.screen.panelDrawn = true;
     m.screen.tickTime = input.tickTime;
     m.screen.warningCode = outcome.plan.warning;
-    std::fputs(TickFrame(input.tickTime, m, outcome.plan.warning).c_str(), stdout);
+    // A window too small for the layout keeps its message; the bells ring all the same.
+    if (m.screen.layout)
+        std::fputs(TickFrame(input.tickTime, m, outcome.plan.warning).c_str(), stdout);
     SpeakerController(outcome.plan.warning);
     m.tickMark = ClockNow().tv_sec;
 }
