@@ -39,6 +39,10 @@ std::string EditAsLineMode(std::string_view typed, const LineEditKeys& keys);
 struct TypedLine {
     std::string text;         // the line as typed and edited, without its line end
     bool endedEarly = false;  // input ended before a line end came
+    // Bytes crossed a change between raw key mode and line mode, so the screen may show more
+    // than the line's echo (the terminal's echo of keys typed after it) or an edit the program
+    // could not take back: only the whole screen drawn again puts it right.
+    bool redrawAfter = false;
 };
 
 // Makes sure `in` holds the whole line of the next typed entry: the bytes already held up to

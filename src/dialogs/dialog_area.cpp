@@ -51,7 +51,7 @@ EntryLine DialogArea::TakeEntry(int promptColumns) {
     if (entry.endedEarly) Write("\n");
     rows_.push_back(prompt_ + LineModeEcho(line.text));
     prompt_.clear();
-    if (entry.extraRows > 0) spilled_ = true;
+    if (entry.extraRows > 0 || line.redrawAfter) spilled_ = true;
     return entry;
 }
 

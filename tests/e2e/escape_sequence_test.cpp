@@ -34,7 +34,7 @@ const Sequence kSequences[] = {
     {"F11", "\033[23~"},        {"F12", "\033[24~"},         {"CtrlRight", "\033[1;5C"},
     {"ShiftLeft", "\033[1;2D"}, {"ShiftF1", "\033[1;2P"},    {"CtrlF3", "\033[1;5R"},
     {"AltF4", "\033[1;3S"},     {"CtrlDelete", "\033[3;5~"}, {"AltE", "\033e"},
-    {"AltC", "\033c"},          {"AltShiftD", "\033D"},      {"AltDigit", "\0333"},
+    {"AltC", "\033c"},          {"AltShiftD", "\033D"},      {"AltDigit", "\0331"},
     {"AltSpace", "\033 "},
 };
 
@@ -57,6 +57,7 @@ TEST_P(EscapeSequenceTest, AtIdleIsOneIgnoredKeyAndTheKeyAfterItCounts) {
     EXPECT_EQ(b.Row(20), WaterRow(1000));
     EXPECT_EQ(b.Row(23), SpentGroundsRow("O")) << "the basket stays full";
     EXPECT_EQ(b.ReadFile(kButtonFile).substr(0, 2), "0 ");
+    EXPECT_TRUE(b.Bells().empty()) << "no extraction was asked for and refused";
     EXPECT_TRUE(b.Running());
 
     SendKeys(b, (std::string(GetParam().bytes) + "D").c_str());
@@ -140,7 +141,7 @@ TEST_P(SlowLinkTest, APartedSequenceIsOneIgnoredKey) {
     SendApart(b, GetParam().pieces, GetParam().pause);
     ASSERT_TRUE(b.WaitForTicks(2));
     EXPECT_EQ(b.Row(17), "            현재 상태 대기중") << "no run starts";
-    EXPECT_EQ(b.Row(30), "") << "no warning";
+    EXPECT_TRUE(b.Bells().empty()) << "no extraction was asked for and refused";
     EXPECT_EQ(b.Row(23), SpentGroundsRow("O"));
     EXPECT_EQ(b.ReadFile(kButtonFile).substr(0, 2), "0 ");
     SendKeys(b, "d");
@@ -171,12 +172,13 @@ TEST_F(BenchTest, TicksComeOnTimeWhileASequenceIsPending) {
     EXPECT_EQ(b.Row(23), SpentGroundsRow("O"));
 }
 
-// ESC alone is a key of its own once the escape time is up: the key after it counts then.
+// ESC alone is a key of its own once the escape time is up, even with no tick between: the
+// key after it counts then.
 TEST_F(BenchTest, AKeyWellAfterEscAloneCounts) {
     auto& b = Launch(RealTime());
     WaitForFirstPanel(b);
-    ASSERT_TRUE(b.WaitForKeyRead());
-    SendApart(b, {"\033", "d"}, 0.8);
+    ASSERT_TRUE(b.WaitForTicks(1));  // both bytes come within the second that follows
+    SendApart(b, {"\033", "d"}, 0.7);
     EXPECT_TRUE(b.WaitForRow(23, SpentGroundsRow("X"))) << "d after ESC alone empties the basket";
 }
 

@@ -46,7 +46,9 @@ const Paste kPastes[] = {
     {"LineOfTheChunk", 50, "s1" + AmountAfterBlanks(4095, "600") + "\r", 1000},
     {"LineOfTheChunkAndItsEnd", 50, "s1" + AmountAfterBlanks(4096, "600") + "\r", 1000},
     {"LineLongerThanTheChunk", 50, "s1" + AmountAfterBlanks(5000, "600") + "\r", 1000},
-    {"LineOfTwoChunks", 50, "s1" + AmountAfterBlanks(9000, "600") + "\r", 1000},
+    // Past twice the chunk, the line's end may come after line mode has begun, which holds
+    // 4095 bytes of a line: refused either way, and the next line taken.
+    {"LineOfTwoChunksThenAnAmount", 50, "s1" + std::string(9000, '8') + "\r300\r", 700},
     {"LongRefusedLineOfTheChunk", 50, "s1" + std::string(4095, '8') + "\r300\r", 700},
 };
 
@@ -70,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Pastes, TypedAheadTest, ::testing::ValuesIn(kPastes),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Typed into the water entry once its prompt is up, in the terminal's line mode: a line too long
-// for its row, then a refused amount's answer or an accepted amount.
+// for its row, then a refused amount's answer or an accepted amount; or keys that follow the
+// line before raw key mode is back.
 struct LongLine {
     const char* name;
     std::string line;  // sent in one write, then Enter
@@ -84,6 +87,8 @@ const LongLine kLongLines[] = {
     {"LineOfTheChunkThenAnAmount", std::string(4095, '8'), "300\r", 700},
     {"LineLongerThanLineModeHolds", std::string(5000, '8'), "300\r", 700},
     {"LongLineAccepted", AmountAfterBlanks(1500, "600"), "", 1000},
+    // Keys typed right after the Enter, before raw key mode is back: the terminal echoes them.
+    {"KeysTypedRightAfterTheEnter", "500\rxz", "", 900},
 };
 
 class LongLineTest : public BenchTest, public ::testing::WithParamInterface<LongLine> {};
@@ -132,7 +137,16 @@ const EditedAhead kEditedAhead[] = {
      "s199\x15"
      "13\r",
      513},
-    {"WordErase", {}, "s113 99\x17\r", 513},
+    {"WordErase",
+     {},
+     "s199\x17"
+     "13\r",
+     513},
+    {"WordEraseTakesTheBlanksBefore",
+     {},
+     "s113 99 \x17\x17"
+     "5\r",
+     505},
     {"EraseAtTheStartErasesNothing",
      {},
      "s1\x7f\x7f"
