@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     KeyReader keys;
 
     for (;;) {
-        // A continue, a resize or Ctrl-L in a dialog asked for the whole screen again.
+        // A continue or a resize asked for the whole screen again.
         if (TakeRedrawRequest()) ShowWholeScreen(machine);
         if (machine.screen.layout) HomeRepaint();
         // In a window too small for the layout the tick draws nothing, but its bells ring.

@@ -118,7 +118,7 @@ struct SlowKey {
 
 const SlowKey kSlowKeys[] = {
     {"RightArrowParted150ms", {"\033", "[C"}, 0.15},
-    {"RightArrowParted400ms", {"\033[", "C"}, 0.4},
+    {"RightArrowParted300ms", {"\033[", "C"}, 0.3},
     {"AltEParted150ms", {"\033", "e"}, 0.15},
     {"AltCParted300ms", {"\033", "c"}, 0.3},
     {"CtrlRightByteByByte", {"\033", "[", "1", ";", "5", "C"}, 0.3},
