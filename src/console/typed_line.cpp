@@ -20,19 +20,16 @@ void TakeWhatHasCome(InputStream& in) {
 }
 
 // The entry's bytes typed ahead, up to its line end, edited and shown as line mode would have
-// shown them once edited. The first `shown` of them are so already; the rest join them. They
-// are all shown, whatever an earlier dialog showed of them: its rows were blanked when it
-// closed. False when an edit took back some of what was shown, which stays on the screen.
-bool ShowTypedAhead(InputStream& in, const LineEditKeys& keys, std::size_t shown) {
+// shown them once edited. They are all shown, whatever an earlier dialog showed of them: its
+// rows were blanked when it closed.
+void ShowTypedAhead(InputStream& in, const LineEditKeys& keys) {
     const std::string_view held = in.HeldBytes();
     const std::size_t lineEnd = held.find('\n');
     const std::size_t upTo = lineEnd == std::string_view::npos ? held.size() : lineEnd + 1;
-    if (upTo <= shown) return true;
+    if (upTo == 0) return;
     const std::string edited = EditAsLineMode(held.substr(0, upTo), keys);
-    const bool extends = edited.starts_with(held.substr(0, shown));
-    if (extends) std::fputs(LineModeEcho(std::string_view(edited).substr(shown)).c_str(), stdout);
+    std::fputs(LineModeEcho(edited).c_str(), stdout);
     in.ReplaceHeld(upTo, edited);
-    return extends;
 }
 
 int Key(const termios& settings, int index) {
@@ -134,28 +131,20 @@ std::string EditAsLineMode(std::string_view typed, const LineEditKeys& keys) {
 TypedLine ReadTypedLine(InputStream& in, const LineEditKeys& keys) {
     TypedLine line;
     const bool terminal = in.IsTerminal();
-    // Whatever waits now arrived during raw key mode: the terminal neither edited nor echoed
-    // it. It is on the screen before line mode begins, or the terminal's own echo of what is
-    // typed next could come first.
-    if (terminal) {
-        TakeWhatHasCome(in);
-        ShowTypedAhead(in, keys, 0);
-    }
-    std::fflush(stdout);
+    // Whatever waits now arrived during raw key mode: the terminal neither edited nor echoed it.
+    if (terminal) TakeWhatHasCome(in);
     std::optional<LineMode> lineMode;
     if (!LineEndHeld(in) && !in.EndPending()) lineMode.emplace();
     const bool switched = terminal && lineMode && lineMode->Switched();
-    if (switched) {
-        // Bytes that came in raw key mode after the last look are handed over at once when
-        // line mode begins, as they came, unedited and unechoed, and with no line end of their
-        // own: they join the bytes typed ahead, or the next read would take them for a line
-        // that the end-of-file key ended.
-        const std::size_t shown = in.Held();
-        if (in.Fill(0) == Arrival::Bytes && !ShowTypedAhead(in, keys, shown)) {
-            line.redrawAfter = true;
-        }
-        std::fflush(stdout);
-    }
+    // Bytes that came in raw key mode after the last look are handed over at once when line
+    // mode begins, as they came, unedited and unechoed, and with no line end of their own:
+    // they join the bytes typed ahead, or the next read would take them for a line that the
+    // end-of-file key ended.
+    if (switched) in.Fill(0);
+    // The prompt goes out only now, in line mode, with the bytes typed ahead: what the operator
+    // types once it shows is the terminal's to edit and echo.
+    if (terminal) ShowTypedAhead(in, keys);
+    std::fflush(stdout);
     while (!LineEndHeld(in) && !in.EndPending()) {
         if (in.FillLine() == Arrival::Ended) break;
     }

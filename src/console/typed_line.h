@@ -39,9 +39,8 @@ std::string EditAsLineMode(std::string_view typed, const LineEditKeys& keys);
 struct TypedLine {
     std::string text;         // the line as typed and edited, without its line end
     bool endedEarly = false;  // input ended before a line end came
-    // Bytes crossed a change between raw key mode and line mode, so the screen may show more
-    // than the line's echo (the terminal's echo of keys typed after it) or an edit the program
-    // could not take back: only the whole screen drawn again puts it right.
+    // Keys typed in line mode after the line's end were echoed by the terminal below it, where
+    // only the whole screen drawn again takes them off.
     bool redrawAfter = false;
 };
 
