@@ -1,8 +1,10 @@
 // The coffee machine controller: owns the whole machine and runs the loop of passes, each a
 // home repaint, a tick when the clock's second has changed, and at most one key.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "console/clock.h"
@@ -20,14 +22,13 @@
 
 namespace {
 
-// A tick in a window too small for the layout runs all the same, off the screen.
-void Tick(Machine& machine) {
-    if (machine.screen.layout) {
-        RunTick(machine);
-        return;
-    }
-    OffScreen off;
-    RunTick(machine);
+// How long the loop may wait before its next pass: until the next change of the clock's second,
+// or sooner, when a pending escape sequence's time is up; 0 when a tick is due now.
+long NanosToWait(const Machine& machine, const KeyReader& keys) {
+    const long toSecond = NanosBeforeNextPass(ClockNow(), machine.tickMark);
+    const long toEscape = keys.NanosToDeadline();
+    if (toEscape < 0 || toSecond == 0) return toSecond;
+    return toEscape < toSecond ? std::max(toEscape, 1L) : toSecond;
 }
 
 }  // namespace
@@ -65,15 +66,18 @@ int main(int argc, char** argv) {
     machine.tickMark = ClockNow().tv_sec;
     bool inputEnded = false;
     WaitTimer waitTimer;
+    KeyReader keys;
 
     for (;;) {
-        // A continue, a resize or Ctrl-L in a dialog asked for the whole screen again.
+        // A continue or a resize asked for the whole screen again.
         if (TakeRedrawRequest()) ShowWholeScreen(machine);
         if (machine.screen.layout) HomeRepaint();
-        if (TickDue(ClockNow().tv_sec, machine.tickMark)) Tick(machine);
+        // In a window too small for the layout the tick draws nothing, but its bells ring.
+        if (TickDue(ClockNow().tv_sec, machine.tickMark)) RunTick(machine);
 
-        if (!inputEnded && kbhit() != 0) {
-            int key = getch() & 0xff;
+        const std::optional<int> taken = inputEnded ? std::nullopt : keys.TakeKey();
+        if (taken) {
+            int key = *taken & 0xff;
             // A key read while a run is under way is discarded, not kept for later; a redraw
             // changes nothing of the run.
             if (RunUnderWay(machine.backup) && key != kRedrawKey) key = 0;
@@ -81,8 +85,9 @@ int main(int argc, char** argv) {
             continue;  // more bytes may be held in the stream already: poll them first
         }
 
-        // Nothing to do until a key comes or the clock's second changes.
-        const long timeout = NanosBeforeNextPass(ClockNow(), machine.tickMark);
+        // Nothing to do until a key comes, the clock's second changes or a pending sequence's
+        // time is up.
+        const long timeout = NanosToWait(machine, keys);
         if (timeout == 0) continue;  // the second turned during this pass: tick now
         if (inputEnded) {
             SleepNanos(timeout);

@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr std::size_t kChunk = 4096;  // a whole line of the terminal's line mode fits
+// A whole line of the terminal's line mode fits (it holds 4095 bytes and the line end); raw
+// bytes beyond a chunk, a long paste, come in the reads after.
+constexpr std::size_t kChunk = 4096;
 
 bool EndsLine(std::string_view chunk) {
     if (chunk.empty()) return false;
@@ -33,7 +35,6 @@ InputStream InputStream::OverText(std::string_view text) {
 void InputStream::Reset() {
     buffer_.clear();
     pos_ = 0;
-    echoedEnd_ = 0;
     endPending_ = false;
     termios settings{};
     isTerminal_ = fd_ >= 0 && tcgetattr(fd_, &settings) == 0;
@@ -42,7 +43,6 @@ void InputStream::Reset() {
 void InputStream::Compact() {
     if (pos_ == 0) return;
     buffer_.erase(0, pos_);
-    echoedEnd_ = echoedEnd_ > pos_ ? echoedEnd_ - pos_ : 0;
     pos_ = 0;
 }
 
@@ -84,11 +84,7 @@ Arrival InputStream::FillLine() {
         return Arrival::Ended;
     }
     const std::string_view chunk = std::string_view(buffer_).substr(pos_ + before);
-    if (isTerminal_) {
-        // The terminal echoed all of it as it was typed.
-        echoedEnd_ = buffer_.size();
-        if (!EndsLine(chunk)) endPending_ = true;
-    }
+    if (isTerminal_ && !EndsLine(chunk)) endPending_ = true;
     return Arrival::Bytes;
 }
 
@@ -108,11 +104,10 @@ void InputStream::GiveBack(int byte) {
         return;
     }
     buffer_.insert(pos_, 1, static_cast<char>(byte));
-    if (echoedEnd_ > pos_) ++echoedEnd_;
 }
 
-void InputStream::MarkEchoed(std::size_t count) {
-    echoedEnd_ = std::min(buffer_.size(), std::max(echoedEnd_, pos_) + count);
+void InputStream::ReplaceHeld(std::size_t count, std::string_view with) {
+    buffer_.replace(pos_, std::min(count, Held()), with);
 }
 
 InputStream& StandardInput() {

@@ -1,7 +1,5 @@
 // The one stream of the operator's bytes: key reads and typed entries take from it in turn,
-// so what a typed line leaves is read later as keys. It also knows which of the bytes it holds
-// the terminal has already echoed: those that arrived while a typed entry was read in line
-// mode, or that a dialog has shown itself.
+// so what a typed line leaves is read later as keys.
 #pragma once
 
 #include <cstddef>
@@ -41,17 +39,13 @@ public:
     [[nodiscard]] std::string_view HeldBytes() const {
         return std::string_view(buffer_).substr(pos_);
     }
-    // The held bytes, from the front, that no one has echoed.
-    [[nodiscard]] std::size_t EchoedHeld() const {
-        return echoedEnd_ > pos_ ? echoedEnd_ - pos_ : 0;
-    }
-    // The next `count` held bytes after those already echoed have now been shown.
-    void MarkEchoed(std::size_t count);
+    // Puts `with` in place of the first `count` held bytes (a typed line once edited).
+    void ReplaceHeld(std::size_t count, std::string_view with);
     // An end of input (from the end-of-file key in line mode) waits behind the held bytes.
     [[nodiscard]] bool EndPending() const { return endPending_; }
     // Key reads know no end of a typed line: they drop the mark.
     void DropPendingEnd() { endPending_ = false; }
-    // Forgets every held byte and mark, for a descriptor that now reads another file.
+    // Forgets every held byte and the end mark, for a descriptor that now reads another file.
     void Reset();
 
     [[nodiscard]] int Fd() const { return fd_; }
@@ -66,7 +60,6 @@ private:
     bool isTerminal_ = false;
     std::string buffer_;
     std::size_t pos_ = 0;
-    std::size_t echoedEnd_ = 0;  // bytes before this index were echoed
     bool endPending_ = false;
 };
 

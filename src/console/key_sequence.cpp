@@ -5,6 +5,7 @@ namespace {
 bool IsParameter(unsigned char b) { return b >= 0x30 && b <= 0x3f; }
 bool IsIntermediate(unsigned char b) { return b >= 0x20 && b <= 0x2f; }
 bool IsFinal(unsigned char b) { return b >= 0x40 && b <= 0x7e; }
+bool IsPrintable(unsigned char b) { return b >= 0x20 && b <= 0x7e; }
 
 // The sequence is over: the state starts again and the byte tells how.
 KeyByte Over(KeyScanState& state, KeyByte how) {
@@ -29,7 +30,9 @@ KeyByte ScanKeyByte(KeyScanState& state, unsigned char byte) {
                 state = KeyScanState::Ss3;
                 return KeyByte::Continues;
             }
-            // ESC alone: whatever follows, another ESC included, is a key of its own.
+            // Alt with a printable key sends ESC and the key: one key, not the letter.
+            if (IsPrintable(byte)) return Over(state, KeyByte::Ends);
+            // ESC alone: a control byte after it, another ESC included, is a key of its own.
             return Over(state, KeyByte::After);
         case KeyScanState::Csi:
             if (IsParameter(byte)) return KeyByte::Continues;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include "console/input_stream.h"
 #include "console/signal_guards.h"
@@ -14,25 +15,42 @@
 
 namespace {
 
-// How long the rest of an escape sequence may take to come once its first bytes are in. A
-// terminal sends a sequence whole, so this only bounds a sequence cut short; it is a poll
-// timeout, which a sped-up test clock shortens with the rest.
-constexpr int kSequenceWaitMillis = 25;
-
-// One key from the stream: a byte, or a whole escape sequence read and reported as kEscape.
-// The byte after a sequence is left for the next read.
+// One key from the stream for a dialog's wait, where no tick can be due: a byte, or a whole
+// escape sequence read and reported as kEscape, waiting up to the escape time for each of its
+// bytes. The byte after a sequence is left for the next read.
 int ReadKey(InputStream& in) {
     const int first = in.Take();
     KeyScanState state = KeyScanState::Start;
     if (first == EOF || ScanKeyByte(state, static_cast<unsigned char>(first)) == KeyByte::Key)
         return first;
     while (InSequence(state)) {
-        if (in.Held() == 0 && in.Fill(kSequenceWaitMillis) != Arrival::Bytes) break;
+        if (in.Held() == 0 && in.Fill(kEscapeTimeMillis) != Arrival::Bytes) break;
         const int next = in.Take();
         if (ScanKeyByte(state, static_cast<unsigned char>(next)) == KeyByte::After)
             in.GiveBack(next);
     }
     return kEscape;
+}
+
+std::timespec MonotonicNow() {
+    std::timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+
+long NanosBetween(const std::timespec& from, const std::timespec& to) {
+    return (to.tv_sec - from.tv_sec) * 1000000000L + (to.tv_nsec - from.tv_nsec);
+}
+
+std::timespec NanosAfter(const std::timespec& from, long nanos) {
+    std::timespec at = from;
+    at.tv_sec += nanos / 1000000000L;
+    at.tv_nsec += nanos % 1000000000L;
+    if (at.tv_nsec >= 1000000000L) {
+        ++at.tv_sec;
+        at.tv_nsec -= 1000000000L;
+    }
+    return at;
 }
 
 // Without a timer, a poll timeout rounded up to whole milliseconds, never 0.
@@ -65,6 +83,44 @@ int getch() {
     std::fflush(stdout);
     RawKeyModeForRead raw;
     return ReadKey(StandardInput());
+}
+
+std::optional<int> KeyReader::TakeKey() {
+    std::fflush(stdout);
+    RawKeyModeForRead raw;
+    InputStream& in = StandardInput();
+    in.DropPendingEnd();
+    for (;;) {
+        if (in.Held() == 0) {
+            // Bytes that came while the loop was busy (a tick, its bells) count as in time.
+            const Arrival arrival = in.Fill(0);
+            if (arrival == Arrival::Nothing && InSequence(state_) &&
+                NanosBetween(MonotonicNow(), deadline_) > 0) {
+                return std::nullopt;  // the rest may still come
+            }
+            if (arrival != Arrival::Bytes) {
+                if (!InSequence(state_)) return std::nullopt;
+                state_ = KeyScanState::Start;  // cut short: what came of it is one key
+                return kEscape;
+            }
+        }
+        const int byte = in.Take();
+        switch (ScanKeyByte(state_, static_cast<unsigned char>(byte))) {
+            case KeyByte::Key: return byte;
+            case KeyByte::Begins:
+            case KeyByte::Continues:
+                deadline_ = NanosAfter(MonotonicNow(), kEscapeTimeMillis * 1000000L);
+                break;
+            case KeyByte::Ends: return kEscape;
+            case KeyByte::After: in.GiveBack(byte); return kEscape;
+        }
+    }
+}
+
+long KeyReader::NanosToDeadline() const {
+    if (!InSequence(state_)) return -1;
+    const long left = NanosBetween(MonotonicNow(), deadline_);
+    return left > 0 ? left : 0;
 }
 
 int kbhit() {

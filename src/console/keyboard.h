@@ -1,7 +1,11 @@
 // Single keys from standard input, never echoed: the program holds the terminal in raw key
 // mode (a read outside its run takes that mode for the length of the read). An escape
-// sequence, such as an arrow key sends, is one key. Also the loop's wait for a key.
+// sequence, such as an arrow key or Alt with a key sends, is one key. Also the loop's reader
+// of keys, which never waits, and its wait for a key.
 #pragma once
+
+#include <ctime>
+#include <optional>
 
 #include "console/key_sequence.h"
 
@@ -9,11 +13,30 @@
 inline constexpr int kRedrawKey = 0x0c;
 
 // The next key, waiting for it: a byte of standard input, or kEscape for a whole escape
-// sequence, which no table holds. EOF at the end of input.
+// sequence, which no table holds; each byte of a sequence may take up to the escape time to
+// come. EOF at the end of input. For the dialogs, where no tick can be due.
 int getch();
 
 // 1 when a key can be read at once (it stays in the stream for the next reader), else 0.
 int kbhit();
+
+// The main loop's keys. A key is taken only from bytes that have come: the loop never waits
+// inside a key for the rest of an escape sequence, since a tick may fall due meanwhile. A
+// sequence begun stays pending from pass to pass until its rest comes or the escape time
+// after its last byte is up; the loop's wait ends at that deadline or the next second,
+// whichever is first.
+class KeyReader {
+public:
+    // The next whole key without waiting: a byte, or kEscape for a sequence (whole, or cut
+    // short by the escape time or the end of input); nullopt when none is complete yet.
+    std::optional<int> TakeKey();
+    // Nanoseconds until a pending sequence's time is up (0 once it is); -1 when none pends.
+    [[nodiscard]] long NanosToDeadline() const;
+
+private:
+    KeyScanState state_ = KeyScanState::Start;
+    std::timespec deadline_{};  // on CLOCK_MONOTONIC: a clock set back must not hold a key
+};
 
 enum class KeyWait { Ready, TimedOut, EndOfInput };
 

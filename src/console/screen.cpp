@@ -1,6 +1,5 @@
 #include "console/screen.h"
 
-#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -83,6 +82,8 @@ std::string SmallWindowText(WindowSize window) {
     text += "창이 작습니다: 33행 50열이 필요합니다\n";
     text += "Too small: needs 33 rows x 50 columns\n";
     text += "지금 창 / window now: " + has + "\n";
+    text += "S와 R은 창이 충분히 커지면 다시 됩니다\n";
+    text += "S, R work again once it is large enough\n";
     text += "\033[H";
     return text;
 }
@@ -90,20 +91,4 @@ std::string SmallWindowText(WindowSize window) {
 int EchoColumns() {
     const std::optional<WindowSize> window = OutputWindow();
     return window ? window->cols : kLayoutColumns;
-}
-
-OffScreen::OffScreen() {
-    std::fflush(stdout);
-    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (nowhere < 0) return;
-    saved_ = dup(STDOUT_FILENO);
-    if (saved_ >= 0) dup2(nowhere, STDOUT_FILENO);
-    close(nowhere);
-}
-
-OffScreen::~OffScreen() {
-    if (saved_ < 0) return;
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
 }

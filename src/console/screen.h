@@ -47,21 +47,10 @@ std::optional<WindowSize> OutputWindow();
 bool LayoutFits(const std::optional<WindowSize>& window);
 
 // The screen of a window too small for the layout: cleared, and at the top a message in Korean
-// and English giving the size the machine needs and the size the window has; cursor at home.
+// and English giving the size the machine needs and the size the window has, and that S and R
+// (whose dialogs need the dialog area) work again once the window is large enough; cursor at
+// home.
 std::string SmallWindowText(WindowSize window);
 
 // The columns at which a typed entry's echo wraps: the window's width, or the layout's 50.
 int EchoColumns();
-
-// For the length of a tick in a window too small for the layout, the tick's panels and bells
-// go nowhere, so that the message stays as it is.
-class OffScreen {
-public:
-    OffScreen();
-    ~OffScreen();
-    OffScreen(const OffScreen&) = delete;
-    OffScreen& operator=(const OffScreen&) = delete;
-
-private:
-    int saved_ = -1;
-};

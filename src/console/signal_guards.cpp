@@ -129,8 +129,6 @@ void InstallTerminalGuards() {
     Guard(SIGWINCH, OnResize, SA_RESTART);
 }
 
-void RequestRedraw() { g_redrawAsked = 1; }
-
 bool TakeRedrawRequest() {
     if (g_redrawAsked == 0) return false;
     g_redrawAsked = 0;

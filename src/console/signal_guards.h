@@ -7,9 +7,6 @@
 // when the program started (under nohup, say) stays ignored.
 void InstallTerminalGuards();
 
-// Asks for the whole screen to be drawn again as soon as the loop can.
-void RequestRedraw();
-
 // Whether a redraw was asked for since the last call; the ask is taken.
 bool TakeRedrawRequest();
 

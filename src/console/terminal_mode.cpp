@@ -60,6 +60,13 @@ void TakeTerminal() {
     Apply(g_rawSettings);
 }
 
+std::optional<termios> OwnSettings() {
+    if (g_held != 0) return g_ownSettings;
+    termios now{};
+    if (tcgetattr(STDIN_FILENO, &now) != 0) return std::nullopt;
+    return now;
+}
+
 void GiveTerminalBack() {
     if (g_held == 0) return;
     SignalsHeld held;

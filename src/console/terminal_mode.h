@@ -6,6 +6,8 @@
 
 #include <termios.h>
 
+#include <optional>
+
 // The terminal's own settings made into raw key mode: canonical input, echo and output flow
 // control off, a read returns as soon as one byte is there. Everything else stays as it was.
 termios RawKeyModeOf(const termios& own);
@@ -13,6 +15,10 @@ termios RawKeyModeOf(const termios& own);
 // Keeps the terminal's own settings of standard input and puts it in raw key mode for the
 // life of the program; nothing when standard input is not a terminal.
 void TakeTerminal();
+
+// The terminal's own settings: those the program found at start while it holds the terminal,
+// else those standard input has now; nullopt when it is no terminal.
+std::optional<termios> OwnSettings();
 
 // Gives the terminal its own settings back for good (the operator quits).
 void GiveTerminalBack();
@@ -25,6 +31,8 @@ public:
     ~LineMode();
     LineMode(const LineMode&) = delete;
     LineMode& operator=(const LineMode&) = delete;
+    // Whether the terminal came out of raw key mode for it.
+    [[nodiscard]] bool Switched() const { return switched_; }
 
 private:
     bool switched_ = false;

@@ -31,17 +31,26 @@ void Quit(int /*key*/, Machine& /*machine*/) {}
 
 void Redraw(int /*key*/, Machine& m) { ShowWholeScreen(m); }
 
+// The screen under an open dialog, for the dialog to draw itself over: whether the layout fits.
+ScreenBehind ScreenUnder(Machine& m) {
+    return [&m] {
+        ShowWholeScreen(m);
+        return m.screen.layout;
+    };
+}
+
 // No tick runs while a dialog is open; the next one comes at the next change of the clock's
 // second after it returns, so the panel's first redraw shows what the dialog changed. A window
-// too small for the layout has no dialog area: the dialogs wait until it is large enough.
+// too small for the layout has no dialog area: there S and R do nothing at all (nothing is
+// kept for later), and the message says that they work again once the window is large enough.
 void Reserve(int key, Machine& m) {
     if (!m.screen.layout) return;
-    ReservationButtonInterface(key, m.button);
+    ReservationButtonInterface(key, m.button, ScreenUnder(m));
     m.tickMark = ClockNow().tv_sec;
 }
 void Supply(int key, Machine& m) {
     if (!m.screen.layout) return;
-    SupplyIngredient(key, m.ingredients);
+    SupplyIngredient(key, m.ingredients, ScreenUnder(m));
     m.tickMark = ClockNow().tv_sec;
 }
 

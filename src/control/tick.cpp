@@ -32,8 +32,11 @@ void RunTick(Machine& m) {
     m.screen.panelDrawn = true;
     m.screen.tickTime = input.tickTime;
     m.screen.warningCode = outcome.plan.warning;
-    std::fputs(TickFrame(input.tickTime, outcome.plan.warning, m).c_str(), stdout);
-    std::fflush(stdout);
+    // A window too small for the layout keeps its message; the bells ring all the same.
+    if (m.screen.layout) {
+        std::fputs(TickFrame(input.tickTime, outcome.plan.warning, m).c_str(), stdout);
+        std::fflush(stdout);
+    }
     SyncStateDirectory(m.stateFiles);  // once, after every rename of the tick
     SpeakerController(outcome.plan.warning);
     // The bells' pauses belong to the tick: the next one comes at the turn of a second after them.

@@ -1,11 +1,12 @@
 #include "dialogs/dialog_area.h"
 
 #include <cstdio>
-#include <string>
+#include <utility>
 
+#include "console/input_stream.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "console/signal_guards.h"
+#include "console/terminal_mode.h"
 #include "console/typed_line.h"
 #include "dialogs/line_input.h"
 
@@ -13,28 +14,86 @@ namespace {
 
 constexpr int kMenuRows = 10;  // the dialog area begins below them
 
+void Write(const std::string& bytes) { std::fputs(bytes.c_str(), stdout); }
+
+std::string Down(int rows) { return "\033[" + std::to_string(rows) + "B"; }
+std::string Up(int rows) { return "\033[" + std::to_string(rows) + "A"; }
+
+// The editing keys of the terminal's own line mode, for the bytes typed ahead of an entry.
+LineEditKeys OwnEditKeys() {
+    const std::optional<termios> own = OwnSettings();
+    return own ? LineEditKeysOf(*own) : LineEditKeys{};
+}
+
 }  // namespace
 
-int WaitForKeyIn(const char* wanted) {
+DialogArea::DialogArea(ScreenBehind behind) : behind_(std::move(behind)) {}
+
+void DialogArea::Open(const std::string& firstRow) {
+    Write(Down(kMenuRows));
+    Row(firstRow);
+}
+
+void DialogArea::Row(const std::string& text) {
+    Write(text + "\n");
+    rows_.push_back(text);
+}
+
+void DialogArea::Prompt(const std::string& prompt) {
+    Write(prompt);
+    prompt_ = prompt;
+}
+
+EntryLine DialogArea::TakeEntry(int promptColumns) {
+    const TypedLine line = ReadTypedLine(StandardInput(), OwnEditKeys());
+    const EntryLine entry{ExtraEchoRows(promptColumns, line.text, EchoColumns()), line.endedEarly};
+    // An entry that the end of input ended: nothing took the cursor to the next row.
+    if (entry.endedEarly) Write("\n");
+    rows_.push_back(prompt_ + LineModeEcho(line.text));
+    prompt_.clear();
+    if (entry.extraRows > 0 || line.redrawAfter) spilled_ = true;
+    return entry;
+}
+
+void DialogArea::RowInPlaceOfAll(const std::string& text) {
+    rows_ = {text};
+    if (spilled_) {
+        DrawAgain();
+        return;
+    }
+    // From the row below the entry: the text over row 11, row 12 blanked, back to row 12.
+    Write("\033[2A" + text + "\n" + kBlankRow + "\n\033[A");
+}
+
+int DialogArea::WaitForKey(const char* wanted) {
     for (;;) {
         const int key = getch();
         if (key == EOF) return EOF;
-        if (key == kRedrawKey) RequestRedraw();
+        if (key == kRedrawKey) DrawAgain();
         for (const char* w = wanted; *w != '\0'; ++w) {
             if (key == static_cast<unsigned char>(*w)) return key;
         }
     }
 }
 
-EntryLine TakeEntryLine(int promptColumns) {
-    const TypedLine line = ReadTypedLine(StandardInput());
-    return {ExtraEchoRows(promptColumns, line.text, EchoColumns()), line.endedEarly};
+void DialogArea::Close(int dialogRows) {
+    while (static_cast<int>(rows_.size()) < dialogRows) Row("");
+    if (spilled_ || drawAtClose_) {
+        behind_();
+        return;
+    }
+    std::string closing = Up(dialogRows);
+    for (int row = 0; row < dialogRows; ++row) closing += kBlankRow + '\n';
+    closing += Up(kMenuRows + dialogRows);
+    Write(closing);
 }
 
-void CloseDialog(int dialogRows, int extraRows) {
-    const int rows = dialogRows + extraRows;
-    std::string closing = "\033[" + std::to_string(rows) + "A";
-    for (int row = 0; row < rows; ++row) closing += kBlankRow + '\n';
-    closing += "\033[" + std::to_string(kMenuRows + rows) + "A";
-    std::fputs(closing.c_str(), stdout);
+void DialogArea::DrawAgain() {
+    if (!behind_()) {
+        drawAtClose_ = true;  // the rows would land in the message: the close draws instead
+        return;
+    }
+    std::string rows = Down(kMenuRows);
+    for (const std::string& row : rows_) rows += row + "\n";
+    Write(rows + prompt_);
 }

@@ -1,20 +1,59 @@
-// What both dialogs do in the dialog area, rows 11 to 14: wait for one of the keys they offer,
-// take a typed entry's line, and close by blanking their rows and returning home.
+// What both dialogs do in the dialog area, rows 11 to 14: write their rows, take a typed
+// entry's line, wait for one of the keys they offer, and close by blanking their rows and
+// returning home. The area keeps what each row shows, so that the dialog can draw itself again
+// over a fresh screen.
 #pragma once
 
-// Waits for one of the keys in `wanted`, ignoring the rest (an escape sequence included);
-// EOF when input ends first. Ctrl-L asks for the screen to be drawn again once the dialog is
-// closed.
-int WaitForKeyIn(const char* wanted);
+#include <functional>
+#include <string>
+#include <vector>
 
-// The line of a typed entry written after a prompt of `promptColumns` columns, there in the
-// stream for the entry's parser.
+// The screen behind a dialog drawn again whole, as the main loop draws it (cleared, the menu,
+// the panels, the cursor at home); false when the window is now too small for the layout, whose
+// message then stands instead. The dialogs know nothing of the panels: the loop hands it in.
+using ScreenBehind = std::function<bool()>;
+
+// Where a typed entry's line left the screen.
 struct EntryLine {
-    int extraRows = 0;        // rows its echo runs past the prompt's row, at the window's width
-    bool endedEarly = false;  // input ended before the line did: nothing moved to the next row
+    int extraRows = 0;        // rows its echo ran past the prompt's row, at the window's width
+    bool endedEarly = false;  // input ended before the line did
 };
-EntryLine TakeEntryLine(int promptColumns);
 
-// Blanks the dialog's `dialogRows` rows from row 11, and the `extraRows` a long entry's echo
-// ran into, with the cursor on the row below them; then returns home.
-void CloseDialog(int dialogRows, int extraRows);
+class DialogArea {
+public:
+    explicit DialogArea(ScreenBehind behind);
+
+    // From home to row 11, and the dialog's first row there; the cursor ends on row 12.
+    void Open(const std::string& firstRow);
+    // A whole row from column 1 and its line end: the cursor goes to the next row.
+    void Row(const std::string& text);
+    // A prompt with no line end: the typed entry follows it on the same row.
+    void Prompt(const std::string& prompt);
+    // Takes the typed entry's line after the prompt; it stays in the stream for the entry's
+    // parser. The cursor ends on the row below the entry, whether the operator's Enter or the
+    // end of input ended it: a line end is written for the Enter that did not come.
+    EntryLine TakeEntry(int promptColumns);
+    // Replaces what the rows show from row 11 with one row, `text`, the cursor on the row below
+    // it: a refusal over the entry that it answers.
+    void RowInPlaceOfAll(const std::string& text);
+    // Waits for one of the keys in `wanted`, ignoring the rest (an escape sequence included);
+    // EOF when input ends first. Ctrl-L draws the whole screen and the dialog's rows again at
+    // once.
+    int WaitForKey(const char* wanted);
+    // Ends the dialog's rows at `dialogRows` rows, blanks them and returns home. Once an
+    // entry's echo has run past its row (a long line or a paste, which may have scrolled the
+    // screen), the rows below are no longer what was drawn there: the whole screen is drawn
+    // again instead.
+    void Close(int dialogRows);
+
+private:
+    // The whole screen and the dialog's rows, the cursor where it was: below the last row, or
+    // after a prompt.
+    void DrawAgain();
+
+    ScreenBehind behind_;
+    std::vector<std::string> rows_;  // the bytes of each row written from row 11
+    std::string prompt_;             // a prompt written on the next row, awaiting its entry
+    bool spilled_ = false;           // an entry's echo ran past its row
+    bool drawAtClose_ = false;       // a redraw found the window too small for the layout
+};

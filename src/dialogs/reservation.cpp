@@ -1,6 +1,7 @@
 #include "dialogs/reservation.h"
 
 #include <cstdio>
+#include <string>
 
 #include "console/input_stream.h"
 #include "dialogs/dialog_area.h"
@@ -10,67 +11,41 @@ namespace {
 constexpr int kDialogRows = 4;  // rows 11 to 14
 constexpr int kTimePromptColumns = 21;  // "추출예약 시간 설정 : " and "청소예약 시간 설정 : "
 
-// Moves the cursor from `row` (11 to 15) down to row 15, where both paths end, so that an
-// early end still closes on the right rows.
-void MoveDownTo15(int row) {
-    for (; row < 15; ++row) std::printf("\n");
-}
-
-// The typed time and where its entry left the cursor.
-struct AskedTime {
-    TimeEntry time;
-    int extraRows = 0;
-    int row = 13;  // the row below the entry
-};
-
 // Writes the time prompt with its template and reads the time; the echo of the Enter leaves
 // the cursor one row below the entry.
-AskedTime AskTime(const char* prompt) {
-    std::printf("%s : __:__\b\b\b\b\b", prompt);
-    const EntryLine line = TakeEntryLine(kTimePromptColumns);
-    AskedTime asked;
-    asked.time = ReadTime(StandardInput());
-    asked.extraRows = line.extraRows;
-    asked.row = line.endedEarly ? 12 : 13;
-    return asked;
+TimeEntry AskTime(DialogArea& area, const char* prompt) {
+    area.Prompt(std::string(prompt) + " : __:__\b\b\b\b\b");
+    area.TakeEntry(kTimePromptColumns);
+    return ReadTime(StandardInput());
 }
 
 // The extraction path. The record changes only once the path is complete, so input that ends
 // at a key wait leaves the reservation as it was; a time that the end of input itself ended
-// is taken, as formatted input takes it, and the dialog then closes. Returns the echo's rows.
-int ReserveExtraction(ButtonDetectionData& button) {
-    const AskedTime asked = AskTime("추출예약 시간 설정");
-    int row = asked.row;
-    if (asked.time.inputEnded) {
-        ApplyTime(asked.time, button.extractHour, button.extractMinute);
-        MoveDownTo15(row);
-        return asked.extraRows;
+// is taken, as formatted input takes it, and the dialog then closes.
+void ReserveExtraction(DialogArea& area, ButtonDetectionData& button) {
+    const TimeEntry time = AskTime(area, "추출예약 시간 설정");
+    if (time.inputEnded) {
+        ApplyTime(time, button.extractHour, button.extractMinute);
+        return;
     }
     ButtonDetectionData edited = button;
-    ApplyTime(asked.time, edited.extractHour, edited.extractMinute);
-    std::printf("%s\n", "예약 농도 설정 : 1.100ml 2.200ml 3.300ml");
-    ++row;
-    const int strength = WaitForKeyIn("123");
-    if (strength != EOF) {
-        edited.reservedConcentration = ReservedConcentrationForKey(strength);
-        std::printf("%s\n", "예약 온도 설정 : 1.온 2.냉");
-        ++row;
-        const int temperature = WaitForKeyIn("12");
-        if (temperature != EOF) {
-            edited.reservedTemperature = ReservedTemperatureForKey(temperature);
-            button = edited;
-        }
-    }
-    MoveDownTo15(row);
-    return asked.extraRows;
+    ApplyTime(time, edited.extractHour, edited.extractMinute);
+    area.Row("예약 농도 설정 : 1.100ml 2.200ml 3.300ml");
+    const int strength = area.WaitForKey("123");
+    if (strength == EOF) return;
+    edited.reservedConcentration = ReservedConcentrationForKey(strength);
+    area.Row("예약 온도 설정 : 1.온 2.냉");
+    const int temperature = area.WaitForKey("12");
+    if (temperature == EOF) return;
+    edited.reservedTemperature = ReservedTemperatureForKey(temperature);
+    button = edited;
 }
 
-// The cleaning path: the time read is stored, however its entry ended.
-int ReserveCleaning(ButtonDetectionData& button) {
-    const AskedTime asked = AskTime("청소예약 시간 설정");
-    ApplyTime(asked.time, button.cleanHour, button.cleanMinute);
-    MoveDownTo15(asked.row);
-    return asked.extraRows;
+// The cleaning path: the time read is stored, however its entry ended. Its two rows below the
+// entry stay empty, so that it ends on the row where the extraction path ends.
+void ReserveCleaning(DialogArea& area, ButtonDetectionData& button) {
+    const TimeEntry time = AskTime(area, "청소예약 시간 설정");
+    ApplyTime(time, button.cleanHour, button.cleanMinute);
 }
 
 }  // namespace
@@ -86,13 +61,16 @@ int32_t ReservedConcentrationForKey(int key) {
 
 int32_t ReservedTemperatureForKey(int key) { return key == '1' || key == '2' ? key - '1' : -1; }
 
-void ReservationButtonInterface(int /*key*/, ButtonDetectionData& button) {
-    std::printf("\033[10B%s\n", "1.추출예약 2.청소예약");
-    int extraRows = 0;
-    switch (WaitForKeyIn("12")) {
-        case '1': extraRows = ReserveExtraction(button); break;
-        case '2': extraRows = ReserveCleaning(button); break;
-        default: MoveDownTo15(12); break;  // input ended at the choice
+void ReservationButtonInterface(int /*key*/, ButtonDetectionData& button,
+                                const ScreenBehind& behind) {
+    DialogArea area(behind);
+    area.Open("1.추출예약 2.청소예약");
+    switch (area.WaitForKey("12")) {
+        case '1': ReserveExtraction(area, button); break;
+        case '2': ReserveCleaning(area, button); break;
+        default: break;  // input ended at the choice
     }
-    CloseDialog(kDialogRows, extraRows);
+    // Rows not written are passed over with line ends, so both paths, and an early end, close
+    // from row 15.
+    area.Close(kDialogRows);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "dialogs/dialog_area.h"
 #include "dialogs/line_input.h"
 #include "state/records.h"
 
@@ -17,5 +18,6 @@ int32_t ReservedConcentrationForKey(int key);
 int32_t ReservedTemperatureForKey(int key);
 
 // The dialog itself, from home back to home. Only the reservation fields of the button record
-// change, and only when the operator has gone through the whole path.
-void ReservationButtonInterface(int key, ButtonDetectionData& button);
+// change, and only when the operator has gone through the whole path. `behind` draws the whole
+// screen again when the dialog must draw itself anew.
+void ReservationButtonInterface(int key, ButtonDetectionData& button, const ScreenBehind& behind);

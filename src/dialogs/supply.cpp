@@ -1,10 +1,8 @@
 #include "dialogs/supply.h"
 
 #include <cstdio>
-#include <string>
 
 #include "console/input_stream.h"
-#include "console/screen.h"
 #include "dialogs/dialog_area.h"
 
 namespace {
@@ -25,25 +23,13 @@ constexpr AmountEntry kBeansEntry{&IngredientSensingData::beans, kBeansCapacity,
                                   "보충할 원두 양(g) : ", 20,
                                   "원두는 최대 100g까지만 보충할 수 있습니다."};
 
-// Answers a refused entry with the cursor below it: the message over row 11, row 12 (and any
-// rows the echo ran into) blanked, and the cursor back at the start of row 12.
-void Refuse(const AmountEntry& entry, int extraRows) {
-    std::printf("\033[%dA%s\n", 2 + extraRows, entry.refusal);
-    for (int row = 0; row < 1 + extraRows; ++row) std::printf("%s\n", kBlankRow.c_str());
-    if (extraRows == 0) {
-        std::printf("\033[A");
-    } else {
-        std::printf("\033[%dA", 1 + extraRows);
-    }
-}
-
-// Asks for an amount until one is accepted or input ends; returns the rows the last entry's
-// echo ran past row 12. The cursor ends on the row below the entry.
-int AskAmount(const AmountEntry& entry, IngredientSensingData& ingredients) {
+// Asks for an amount until one is accepted or input ends. The cursor ends on the row below the
+// entry.
+void AskAmount(DialogArea& area, const AmountEntry& entry, IngredientSensingData& ingredients) {
     InputStream& in = StandardInput();
     for (;;) {
-        std::printf("%s", entry.prompt);
-        const EntryLine line = TakeEntryLine(entry.promptColumns);
+        area.Prompt(entry.prompt);
+        const EntryLine line = area.TakeEntry(entry.promptColumns);
         const NumberEntry amount = ReadNumber(in);
         int32_t& level = ingredients.*entry.field;
         const bool accepted = AmountAccepted(amount, level, entry.capacity);
@@ -55,13 +41,10 @@ int AskAmount(const AmountEntry& entry, IngredientSensingData& ingredients) {
             DiscardLine(in);
         }
         // An amount that the end of input ended is taken as formatted input takes it, and the
-        // dialog closes as at any end of input; nothing ended the line on the screen.
-        if (line.endedEarly) {
-            std::printf("\n");
-            return line.extraRows;
-        }
-        if (accepted) return line.extraRows;
-        Refuse(entry, line.extraRows);
+        // dialog closes as at any end of input.
+        if (accepted || line.endedEarly) return;
+        // The message over row 11, 42 columns over the choice line's 34; the prompt again.
+        area.RowInPlaceOfAll(entry.refusal);
     }
 }
 
@@ -79,23 +62,21 @@ std::optional<int32_t> GroundCoffeeAnswer(int key, int32_t powder) {
     return std::nullopt;
 }
 
-void SupplyIngredient(int /*key*/, IngredientSensingData& ingredients) {
-    std::printf("\033[10B%s\n", "1.물보충 2.원두보충 3.커피가루보충");
-    int extraRows = 0;
-    switch (WaitForKeyIn("123")) {
-        case '1': extraRows = AskAmount(kWaterEntry, ingredients); break;
-        case '2': extraRows = AskAmount(kBeansEntry, ingredients); break;
+void SupplyIngredient(int /*key*/, IngredientSensingData& ingredients, const ScreenBehind& behind) {
+    DialogArea area(behind);
+    area.Open("1.물보충 2.원두보충 3.커피가루보충");
+    switch (area.WaitForKey("123")) {
+        case '1': AskAmount(area, kWaterEntry, ingredients); break;
+        case '2': AskAmount(area, kBeansEntry, ingredients); break;
         case '3': {
-            std::printf("%s\n", "커피가루를 보충합니까? (y/n)");
-            const int key = WaitForKeyIn("yn");
+            area.Row("커피가루를 보충합니까? (y/n)");
+            const int key = area.WaitForKey("yn");
             if (const std::optional<int32_t> powder = GroundCoffeeAnswer(key, ingredients.powder)) {
                 ingredients.powder = *powder;
             }
             break;
         }
-        default:  // input ended at the choice: the cursor is still on row 12
-            std::printf("\n");
-            break;
+        default: break;  // input ended at the choice
     }
-    CloseDialog(2, extraRows);
+    area.Close(2);
 }

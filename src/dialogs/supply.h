@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "dialogs/dialog_area.h"
 #include "dialogs/line_input.h"
 #include "state/records.h"
 
@@ -18,5 +19,6 @@ bool AmountAccepted(const NumberEntry& amount, int32_t level, int32_t capacity);
 // it; nullopt for any other key (upper case included), which the question ignores.
 std::optional<int32_t> GroundCoffeeAnswer(int key, int32_t powder);
 
-// The dialog itself, from home back to home; only the ingredient record is changed.
-void SupplyIngredient(int key, IngredientSensingData& ingredients);
+// The dialog itself, from home back to home; only the ingredient record is changed. `behind`
+// draws the whole screen again when the dialog must draw itself anew.
+void SupplyIngredient(int key, IngredientSensingData& ingredients, const ScreenBehind& behind);

@@ -2,6 +2,7 @@
 // cleared the terminal, a continue after a stop that let the shell write over it, a change of
 // the window's size. A window too small for the layout shows why, and the machine goes on.
 #include <string>
+#include <vector>
 
 #include "bench_test.h"
 #include "dialog_steps.h"
@@ -35,20 +36,62 @@ TEST_F(RedrawTest, CtrlLDrawsEverythingBackAfterTheScreenWasCleared) {
     EXPECT_EQ(b.ReadFile(kButtonFile), button) << "a redraw changes no record";
 }
 
-// Ctrl-L typed at a dialog's key wait draws the whole screen once the dialog has closed.
-TEST_F(RedrawTest, CtrlLAtADialogDrawsEverythingBackAfterIt) {
+const std::string kTypedTime = std::string(kExtractTimePrompt).replace(29, 5, "07:05");
+
+// A dialog's key wait, how to reach it from idle, and what its rows show there.
+struct DialogWait {
+    const char* name;
+    std::string keys;               // typed at idle
+    std::vector<std::string> rows;  // rows 11 on, as the dialog shows them at the wait
+    std::string finish;             // what closes the dialog from there
+};
+
+const DialogWait kWaits[] = {
+    {"SupplyChoice", "S", {kSupplyChoice}, "3n"},
+    {"GroundCoffeeQuestion", "S3", {kSupplyChoice, kGroundCoffeeQuestion}, "n"},
+    {"ReservationChoice", "R", {kReservationChoice}, "2-1:-1\r"},
+    {"ReservedStrength", "R107:05\r", {kReservationChoice, kTypedTime, kStrengthLine}, "21"},
+    {"ReservedTemperature",
+     "R107:05\r2",
+     {kReservationChoice, kTypedTime, kStrengthLine, kTemperatureLine},
+     "1"},
+};
+
+class CtrlLAtADialogTest : public BenchTest, public ::testing::WithParamInterface<DialogWait> {};
+
+// Ctrl-L at a dialog's key wait draws the whole screen at once, the dialog's rows with it, and
+// the dialog goes on waiting where it was; it closes as ever, and nothing draws it all twice.
+TEST_P(CtrlLAtADialogTest, DrawsTheScreenAndTheDialogAtOnce) {
+    const DialogWait& wait = GetParam();
     auto& b = Launch();
     WaitForFirstPanel(b);
     OutputLog output(b);
-    KeyThenRow(b, "S", 11, kSupplyChoice);
-    SendKeys(b, "\x0c");
-    KeyThenRow(b, "3", 12, kGroundCoffeeQuestion);
-    SendKeys(b, "n");
-    ASSERT_TRUE(b.WaitFor([&] { return output.Count(kClear) == 1; })) << "no redraw";
-    ASSERT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
-    ASSERT_TRUE(b.WaitForTicks(2));
+    SendKeys(b, wait.keys.c_str());
+    const int below = 11 + static_cast<int>(wait.rows.size());
+    ASSERT_TRUE(b.WaitForRow(below - 1, wait.rows.back()));
+    ASSERT_TRUE(b.WaitForKeyRead());
+    const std::string panel = b.Row(20);
+    b.WriteToScreen(kClear);
+    ASSERT_EQ(b.Row(1), "");
+    b.Send("\x0c");
+    ASSERT_TRUE(b.WaitFor([&] { return b.Row(1) == kMenu[0]; })) << "no redraw at once";
+    ASSERT_TRUE(b.WaitFor([&] { return b.Row(below - 1) == wait.rows.back(); }));
+    for (int row = 2; row <= 10; ++row) EXPECT_EQ(b.Row(row), kMenu[row - 1]) << row;
+    for (std::size_t i = 0; i < wait.rows.size(); ++i) {
+        EXPECT_EQ(b.Row(11 + static_cast<int>(i)), wait.rows[i]) << "row " << 11 + i;
+    }
+    EXPECT_EQ(b.Row(20), panel) << "the panel behind the dialog";
+    EXPECT_EQ(b.Cursor(), std::make_pair(below, 1)) << "the cursor where the dialog waits";
+
+    SendKeys(b, wait.finish.c_str());
+    ASSERT_TRUE(b.WaitForTicks(1));
+    EXPECT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
+    ASSERT_TRUE(b.WaitForTicks(1));
     EXPECT_EQ(output.Count(kClear), 1) << "one redraw for one Ctrl-L";
 }
+
+INSTANTIATE_TEST_SUITE_P(Waits, CtrlLAtADialogTest, ::testing::ValuesIn(kWaits),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // After a redraw the loop waits again for a key or the next second: a tick or two bring a
 // few passes, each with its home repaint, not a pass after pass.
@@ -95,12 +138,18 @@ TEST_F(RedrawTest, AContinueAfterAStopDrawsEverythingBack) {
     EXPECT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
 }
 
-// The message of a window too small: what the machine needs, and what the window has.
+constexpr const char* kSupplyAndReserveLater = "S와 R은 창이 충분히 커지면 다시 됩니다";
+constexpr const char* kSupplyAndReserveLaterInEnglish = "S, R work again once it is large enough";
+
+// The message of a window too small: what the machine needs, what the window has, and that S
+// and R work again once it is large enough.
 void ExpectSmallWindowMessage(const TerminalBench& b, const std::string& has) {
     EXPECT_NE(b.Row(1).find("33행 50열"), std::string::npos) << b.Row(1);
     EXPECT_NE(b.Row(2).find("33 rows x 50 columns"), std::string::npos) << b.Row(2);
     EXPECT_NE(b.Row(3).find(has), std::string::npos) << b.Row(3);
-    for (int row = 4; row <= 20; ++row) EXPECT_EQ(b.Row(row), "") << "row " << row;
+    EXPECT_EQ(b.Row(4), kSupplyAndReserveLater);
+    EXPECT_EQ(b.Row(5), kSupplyAndReserveLaterInEnglish);
+    for (int row = 6; row <= 20; ++row) EXPECT_EQ(b.Row(row), "") << "row " << row;
     EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
 }
 
@@ -113,7 +162,9 @@ TEST_F(RedrawTest, AResizeTooSmallShowsWhyAndAResizeBackDrawsEverything) {
     ASSERT_TRUE(b.WaitForRowContaining(3, "20x40"));
     ExpectSmallWindowMessage(b, "20x40");
     EXPECT_EQ(output.Count(kClear), 1);
-    SendKeys(b, "v");  // keys are taken meanwhile, and ticks run off the screen
+    // Keys are taken meanwhile, and ticks run off the screen; S and R open no dialog there,
+    // so the 1 after each is no choice and the V after them still counts.
+    SendKeys(b, "s1r1v");
     ASSERT_TRUE(b.WaitFor([&] { return b.ReadFile(kButtonFile).starts_with("0 0 300 "); }));
     b.Pump(0.2);
     ExpectSmallWindowMessage(b, "20x40");
@@ -124,6 +175,7 @@ TEST_F(RedrawTest, AResizeTooSmallShowsWhyAndAResizeBackDrawsEverything) {
     EXPECT_EQ(b.Row(18), "            선택 농도 300ml");
     ASSERT_TRUE(b.WaitForTicks(3));
     EXPECT_EQ(output.Count(kClear), 2) << "the screen cleared again after the redraw";
+    KeyThenRow(b, "s", 11, kSupplyChoice);  // S works again in the window large enough
 }
 
 // The start asks the terminal for a window of 33 rows and 50 columns; one that keeps its own
@@ -140,9 +192,11 @@ TEST_F(RedrawTest, AStartAsksForThirtyThreeByFiftyAndATwentyFourByEightyWindowSh
     EXPECT_EQ(b.Row(1), "창이 작습니다: 33행 50열이 필요합니다");
     EXPECT_EQ(b.Row(2), "Too small: needs 33 rows x 50 columns");
     EXPECT_EQ(b.Row(3), "지금 창 / window now: 24x80");
+    EXPECT_EQ(b.Row(4), kSupplyAndReserveLater);
+    EXPECT_EQ(b.Row(5), kSupplyAndReserveLaterInEnglish);
     ASSERT_TRUE(b.WaitFor([&] { return b.FileExists(kButtonFile); })) << "ticks run";
     b.Pump(0.2);
-    for (int row = 4; row <= 24; ++row) EXPECT_EQ(b.Row(row), "") << "row " << row;
+    for (int row = 6; row <= 24; ++row) EXPECT_EQ(b.Row(row), "") << "row " << row;
     EXPECT_EQ(b.Screen().find(kMenu[1]), std::string::npos) << "no menu";
     EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
 }

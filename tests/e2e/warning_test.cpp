@@ -1,5 +1,6 @@
 // A refused request shows its message on the warning panel for one tick and rings its bell
-// pattern; the pauses of the pattern hold the machine and put off the next tick.
+// pattern; the pauses of the pattern hold the machine and put off the next tick. In a window
+// too small for the layout nothing is drawn, but the pattern rings all the same.
 #include <string>
 
 #include "bench_test.h"
@@ -92,5 +93,56 @@ TEST_F(WarningTest, SpentGroundsRingTwoBellsHalfASecondApart) {
     EXPECT_LT(gap, 0.9);
     EXPECT_EQ(log[static_cast<std::size_t>(at) + 1].rows[31], "");
 }
+
+// A refusal's bells in a window too small for the layout, as common a window as 24x80: the
+// operator who cannot see the panel still hears the refusal, with the pattern's timing.
+struct SmallWindowPattern {
+    const char* name;
+    int rows;
+    int cols;
+    const char* ingredients;
+    std::size_t bells;
+    double minGap;  // fake seconds between bells
+    double maxGap;
+};
+
+const SmallWindowPattern kSmallWindowPatterns[] = {
+    {"WaterAt24x80", 24, 80, "0 100 0", 1, 0, 0},
+    {"BeansAt24x80", 24, 80, "1000 5 0", 3, 0.6, 1.6},
+    {"SpentGroundsAt24x80", 24, 80, "1000 100 2", 2, 0.25, 0.9},
+    {"BeansAt20x40", 20, 40, "1000 5 0", 3, 0.6, 1.6},
+};
+
+class SmallWindowBellsTest : public BenchTest,
+                             public ::testing::WithParamInterface<SmallWindowPattern> {};
+
+TEST_P(SmallWindowBellsTest, RingTheirPatternWhileTheMessageStands) {
+    const SmallWindowPattern& p = GetParam();
+    bench::Options options;
+    options.speed = 2;  // bells half a real second apart
+    options.rows = p.rows;
+    options.cols = p.cols;
+    options.files = {{kIngredientFile, p.ingredients}};
+    auto& b = Launch(options);
+    const std::string size = std::to_string(p.rows) + "x" + std::to_string(p.cols);
+    ASSERT_TRUE(b.WaitForRowContaining(3, size)) << "no small-window message";
+    ASSERT_TRUE(b.WaitFor([&] { return b.FileExists(kButtonFile); })) << "no first tick";
+    b.Pump(0.6);  // a tick or so after the first, which would undo the request
+    b.Send("e");
+    ASSERT_TRUE(b.WaitFor([&] { return b.Bells().size() >= p.bells; }, 10)) << "no bells";
+    b.Pump(1.5);  // a bell too many would come within this
+    ASSERT_EQ(b.Bells().size(), p.bells);
+    for (std::size_t k = 1; k < p.bells; ++k) {
+        const double gap = b.Bells()[k].fakeSeconds - b.Bells()[k - 1].fakeSeconds;
+        EXPECT_GT(gap, p.minGap) << k;
+        EXPECT_LT(gap, p.maxGap) << k;
+    }
+    EXPECT_NE(b.Row(3).find(size), std::string::npos) << "the message stands";
+    for (int row = 6; row <= p.rows; ++row) EXPECT_EQ(b.Row(row), "") << "row " << row;
+    EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, SmallWindowBellsTest, ::testing::ValuesIn(kSmallWindowPatterns),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

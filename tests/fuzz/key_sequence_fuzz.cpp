@@ -1,7 +1,8 @@
 // The key reader's splitting of bytes into keys, over any bytes: the keys cover the bytes in
 // order, each byte in exactly one key; every ESC begins a sequence and every other key is one
-// byte; a sequence is ESC alone, ESC [ with its parameter, intermediate and final bytes, or
-// ESC O and one byte, and goes on as far as its bytes allow. The byte-by-byte scan agrees.
+// byte; a sequence is ESC alone, ESC [ with its parameter, intermediate and final bytes, ESC O
+// and one byte, or ESC and one printable byte, and goes on as far as its bytes allow. The
+// byte-by-byte scan agrees.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -36,6 +37,8 @@ std::vector<ScannedKey> ReferenceKeys(std::string_view bytes) {
             if (end < bytes.size() && InRange(at(end), 0x40, 0x7e)) ++end;
         } else if (end < bytes.size() && at(end) == 'O') {
             end = end + 1 < bytes.size() ? end + 2 : end + 1;
+        } else if (end < bytes.size() && InRange(at(end), 0x20, 0x7e)) {
+            ++end;  // Alt with a printable key
         }
         keys.push_back({i, end - i, true});
         i = end;

@@ -269,10 +269,11 @@ void TerminalBench::Start() {
     if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
         throw std::runtime_error("openpty failed");
     }
-    if (options_.minZero) {
+    if (options_.minZero || !options_.controlChars.empty()) {
         termios settings{};
         tcgetattr(slave, &settings);
-        settings.c_cc[VMIN] = 0;
+        if (options_.minZero) settings.c_cc[VMIN] = 0;
+        for (const auto& [index, key] : options_.controlChars) settings.c_cc[index] = key;
         tcsetattr(slave, TCSANOW, &settings);
     }
     tcgetattr(slave, &initialSettings_);

@@ -52,6 +52,8 @@ struct Options {
     int rows = kRows;                                // the window the terminal starts with
     int cols = kCols;
     bool minZero = false;  // the terminal's minimum byte count for a read set to 0 before the start
+    // Control characters of the terminal set before the start (VERASE to ^H, say), by index.
+    std::map<int, unsigned char> controlChars;
     std::vector<int> ignoredSignals;  // signals the simulator starts with ignored (as under nohup)
     std::optional<long> fileSizeLimit;  // bytes, as `ulimit -f` sets it (in blocks of 512 there)
     std::optional<long> openFileLimit;  // descriptors, as `ulimit -n` sets it

@@ -61,7 +61,11 @@ TEST(CommandLineTextTest, UsageNamesTheKeysTheFilesAndTheManualPage) {
     const std::string usage(UsageText());
     for (const char* word : {"Usage: coffee-sim [--help | --version]", "--help", "--version",
                              "  E  ", "  C  ", "  R  ", "  S  ", "  V  ", "  T  ", "  D  ", "  Q  ",
-                             kButtonFile, kIngredientFile, kBackUpFile, "man coffee-sim"}) {
+                             "Ctrl-L", kButtonFile, kIngredientFile, kBackUpFile, "man coffee-sim",
+                             // what a pipe on standard input does, and how to end the program then
+                             "not a terminal", "| coffee-sim", "Ctrl-C",
+                             // what S and R do in a window too small
+                             "S and R do\nnothing"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     // Lines that fit an 80-column terminal, the last one ended.

@@ -1,5 +1,5 @@
 // Where one key ends in a run of bytes: a byte of its own, or a whole escape sequence (CSI,
-// SS3, or ESC alone), after which the next byte is a key again.
+// SS3, Alt with a printable key, or ESC alone), after which the next byte is a key again.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -40,7 +40,11 @@ TEST(ScanKeys, ASequenceIsOneKeyAndEveryOtherByteIsAKeyOfItsOwn) {
         {"Shift-F1", "\033[1;2P", {"*\033[1;2P"}},
         {"intermediate byte", "\033[1 q", {"*\033[1 q"}},
         {"private parameters", "\033[?25h", {"*\033[?25h"}},
-        {"ESC alone then a key", "\033d", {"*\033", "d"}},
+        {"Alt with a letter", "\033d", {"*\033d"}},
+        {"Alt with a letter then the letter", "\033ee", {"*\033e", "e"}},
+        {"Alt with a digit or a space", "\0333\033 ", {"*\0333", "*\033 "}},
+        {"ESC alone then a line end", "\033\n", {"*\033", "\n"}},
+        {"ESC alone then DEL", "\033\x7f", {"*\033", "\x7f"}},
         {"two ESCs", "\033\033[A", {"*\033", "*\033[A"}},
         {"cut short by a line end", "\033[1;\n", {"*\033[1;", "\n"}},
         {"cut short by the end of the bytes", "\033[1;5", {"*\033[1;5"}},

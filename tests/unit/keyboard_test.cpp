@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -83,6 +84,15 @@ protected:
     void TearDown() override { TearDownStdin(); }
 };
 
+class KeyboardOnPipe : public KeyboardFixture, public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetUpStdin();
+        UsePipe();
+    }
+    void TearDown() override { TearDownStdin(); }
+};
+
 // A key typed on a terminal while no read is in progress waits in the terminal's input.
 TEST_P(KeyboardTest, AKeySeenByKbhitIsTheNextOneGetchReturns) {
     Type("ab");
@@ -147,6 +157,47 @@ TEST_P(KeyboardTest, WaitForKeyCountsAKeySeenByKbhitAsWaiting) {
     EXPECT_EQ(Wait(5000), KeyWait::Ready);
     EXPECT_LT(SecondsSince(start), 1.0);
     EXPECT_EQ(Getch(), 'p');
+}
+
+// The loop's reader never waits inside a key: a sequence whose rest has not come is pending,
+// with a deadline no later than the escape time, and the bytes that come later finish it.
+TEST_P(KeyboardTest, TheLoopsReaderKeepsASequenceCutShortPendingUntilItsRestComes) {
+    KeyReader reader;
+    EXPECT_EQ(reader.NanosToDeadline(), -1);
+    Type("\033");
+    const auto start = Clock::now();
+    EXPECT_EQ(reader.TakeKey(), std::nullopt);
+    EXPECT_LT(SecondsSince(start), 0.1) << "the reader waited";
+    const long left = reader.NanosToDeadline();
+    EXPECT_GT(left, 0);
+    EXPECT_LE(left, kEscapeTimeMillis * 1000000L);
+    Type("[");
+    EXPECT_EQ(reader.TakeKey(), std::nullopt);
+    Type("Cc");
+    EXPECT_EQ(reader.TakeKey(), kEscape) << "ESC [ C is one key";
+    EXPECT_EQ(reader.NanosToDeadline(), -1);
+    EXPECT_EQ(reader.TakeKey(), 'c');
+    EXPECT_EQ(reader.TakeKey(), std::nullopt);
+}
+
+TEST_P(KeyboardTest, TheLoopsReaderTakesAltWithAKeyAsOneKey) {
+    KeyReader reader;
+    Type("\033ee\033\n");
+    EXPECT_EQ(reader.TakeKey(), kEscape);
+    EXPECT_EQ(reader.TakeKey(), 'e');
+    EXPECT_EQ(reader.TakeKey(), kEscape) << "ESC alone before a line end";
+    EXPECT_EQ(reader.TakeKey(), '\n');
+}
+
+// The end of input cuts a pending sequence at once: no rest can come.
+TEST_F(KeyboardOnPipe, TheEndOfInputCutsAPendingSequenceShort) {
+    KeyReader reader;
+    Type("\033[1;");
+    EXPECT_EQ(reader.TakeKey(), std::nullopt);
+    EndInput();
+    EXPECT_EQ(reader.TakeKey(), kEscape);
+    EXPECT_EQ(reader.NanosToDeadline(), -1);
+    EXPECT_EQ(reader.TakeKey(), std::nullopt);
 }
 
 TEST_F(KeyboardOnTerminal, GetchReadsInRawKeyModeWithoutEcho) {

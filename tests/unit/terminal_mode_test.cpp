@@ -1,7 +1,8 @@
 // The terminal's modes over the program's life, on a pseudo-terminal: raw key mode changes
 // only canonical input, echo, output flow control and the read's byte count and timer; a typed
 // entry's line mode is the terminal's own; giving the terminal back restores it exactly. A
-// typed entry's line shows what the terminal did not echo and leaves the rest for the keys.
+// typed entry's line edits and shows what the terminal did not, and leaves the rest for the
+// keys.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -70,13 +71,27 @@ TEST(LineModeEcho, ShowsBytesAsTheTerminalsLineModeEchoesThem) {
 TEST_F(TerminalModeTest, ALineTypedAheadIsShownUpToItsEndAndTheRestIsLeft) {
     TakeTerminal();
     Type("1500\nE");
-    const TypedLine line = ReadTypedLine(StandardInput());
+    const TypedLine line = ReadTypedLine(StandardInput(), LineEditKeysOf(own_));
     std::fflush(stdout);
     EXPECT_EQ(line.text, "1500");
     EXPECT_FALSE(line.endedEarly);
     EXPECT_EQ(Echoed(), "") << "the terminal echoed nothing";
     EXPECT_EQ(StandardInput().HeldBytes(), "1500\nE");
     EXPECT_TRUE(SameSettings(Now(), RawKeyModeOf(own_)));
+}
+
+// Typed ahead with the terminal's own erase, kill and word-erase keys: the line the parser
+// reads is the edited one, and the bytes after its end are left as they came, for the keys.
+TEST_F(TerminalModeTest, ALineTypedAheadIsEditedWithTheTerminalsOwnKeys) {
+    TakeTerminal();
+    const std::string erase(1, static_cast<char>(own_.c_cc[VERASE]));
+    const std::string kill(1, static_cast<char>(own_.c_cc[VKILL]));
+    const std::string wordErase(1, static_cast<char>(own_.c_cc[VWERASE]));
+    Type("15" + erase + "3 99" + wordErase + kill + "13\nx" + erase);
+    const TypedLine line = ReadTypedLine(StandardInput(), LineEditKeysOf(own_));
+    EXPECT_EQ(line.text, "13");
+    EXPECT_EQ(StandardInput().HeldBytes(), "13\nx" + erase);
+    EXPECT_EQ(Echoed(), "") << "the terminal echoed nothing";
 }
 
 // Part of the line typed ahead, the rest typed in line mode: the terminal echoes only the rest.
@@ -86,7 +101,7 @@ TEST_F(TerminalModeTest, TheRestOfALineTypedAheadIsReadInLineMode) {
     std::thread typist([&] {
         if (WaitForMode(false)) Type("00\n");
     });
-    const TypedLine line = ReadTypedLine(StandardInput());
+    const TypedLine line = ReadTypedLine(StandardInput(), LineEditKeysOf(own_));
     typist.join();
     EXPECT_EQ(line.text, "1500");
     EXPECT_FALSE(line.endedEarly);
@@ -100,7 +115,7 @@ TEST_F(TerminalModeTest, TheEndOfFileKeyAfterDigitsEndsTheLine) {
     std::thread typist([&] {
         if (WaitForMode(false)) Type("600\x04");
     });
-    const TypedLine line = ReadTypedLine(StandardInput());
+    const TypedLine line = ReadTypedLine(StandardInput(), LineEditKeysOf(own_));
     typist.join();
     EXPECT_EQ(line.text, "600");
     EXPECT_TRUE(line.endedEarly);
