@@ -67,10 +67,7 @@ void BrewStep(int32_t code, IngredientSensingData& ingredients, BackUpData& back
 
 void EndExtraction(ButtonDetectionData& button, BackUpData& backup, ExecutionCommand& command,
                    Reservations& reservations, int& heatTicks) {
-    backup.brewing = 0;
-    backup.heating = kNotHeated;
-    backup.grinding = 0;
-    backup.extracting = 0;
+    ClearExtractionFlags(backup);
     heatTicks = 0;
     command.executionCode = kCodeNone;
     button.mode = kModeNone;

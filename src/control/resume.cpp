@@ -19,13 +19,6 @@ namespace {
 
 bool IsRunFlag(int32_t flag) { return flag == 0 || flag == 1; }
 
-void ClearExtractionFlags(BackUpData& backup) {
-    backup.brewing = 0;
-    backup.heating = kNotHeated;
-    backup.grinding = 0;
-    backup.extracting = 0;
-}
-
 // A start level below the level means the files come from different moments (a hand edit):
 // counting from the level keeps the run from drawing more than its total.
 void StartNoLowerThan(int32_t& start, int32_t level) {

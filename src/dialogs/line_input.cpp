@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+
+#include "state/decimal.h"
 
 namespace {
 
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
 // One byte from the stream, noted in `taken` when it is kept.
 int Take(InputStream& in, std::string* taken) {
@@ -35,25 +37,22 @@ NumberEntry ReadNumber(InputStream& in, std::string* taken) {
         c = Take(in, taken);
         if (c == EOF) return {EntryStatus::EndOfInput, 0, true};
     }
-    if (!IsDigit(c)) {
+    if (!IsDecimalDigit(c)) {
         GiveBack(in, c, taken);
         return {EntryStatus::NoNumber, 0, false};
     }
 
-    // The magnitude is held in 64 bits and stops growing once it is past any 32-bit value, so
-    // however many digits come, nothing overflows and the number is known to be out of range.
-    constexpr int64_t kBeyond = int64_t{INT32_MAX} + 2;
-    int64_t magnitude = 0;
-    while (IsDigit(c)) {
-        if (magnitude < kBeyond) magnitude = magnitude * 10 + (c - '0');
+    DecimalNumber number(negative);
+    while (IsDecimalDigit(c)) {
+        number.TakeDigit(c);
         c = Take(in, taken);
     }
     const bool ended = c == EOF;
     if (!ended) GiveBack(in, c, taken);
 
-    const int64_t value = negative ? -magnitude : magnitude;
-    if (value < INT32_MIN || value > INT32_MAX) return {EntryStatus::OutOfRange, 0, ended};
-    return {EntryStatus::Number, static_cast<int32_t>(value), ended};
+    const std::optional<int32_t> value = number.Value();
+    if (!value) return {EntryStatus::OutOfRange, 0, ended};
+    return {EntryStatus::Number, *value, ended};
 }
 
 TimeEntry ReadTime(InputStream& in, std::string* taken) {

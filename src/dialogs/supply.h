@@ -8,9 +8,6 @@
 #include "dialogs/line_input.h"
 #include "state/records.h"
 
-inline constexpr int32_t kWaterCapacity = 1000;  // ml
-inline constexpr int32_t kBeansCapacity = 100;   // g
-
 // Whether a typed amount may be added to a level: at least 0 and the true sum within the
 // capacity. An amount of 0 is always taken, so the operator can leave even an overfull tank.
 bool AmountAccepted(const NumberEntry& amount, int32_t level, int32_t capacity);

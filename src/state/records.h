@@ -91,6 +91,10 @@ struct ButtonDetectionData {
     bool operator==(const ButtonDetectionData&) const = default;
 };
 
+// What the tank and the hopper hold when full.
+inline constexpr int32_t kWaterCapacity = 1000;  // ml
+inline constexpr int32_t kBeansCapacity = 100;   // g
+
 // What the machine holds: the tank, the hopper and the grounds basket.
 struct IngredientSensingData {
     int32_t water = 0;  // ml
@@ -112,6 +116,14 @@ struct BackUpData {
 
     bool operator==(const BackUpData&) const = default;
 };
+
+// The progress record with no extraction under way; a cleaning's flag and the start levels stay.
+inline void ClearExtractionFlags(BackUpData& backup) {
+    backup.brewing = 0;
+    backup.heating = kNotHeated;
+    backup.grinding = 0;
+    backup.extracting = 0;
+}
 
 // The decision of the current tick.
 struct ExecutionCommand {
@@ -190,10 +202,13 @@ inline bool IsHotCode(int32_t code) { return code >= kCodeFirstExtraction && cod
 // The water an extraction code draws in all: 100, 200 or 300 ml.
 inline int32_t CupSizeOfCode(int32_t code) { return 100 * ((code - kCodeFirstExtraction) % 3 + 1); }
 
+// One of the three cup sizes, 100, 200 or 300 ml.
+inline bool IsCupSize(int32_t ml) { return ml == 100 || ml == 200 || ml == 300; }
+
 // The extraction code of a temperature and cup size; kCodeNone for settings off the table.
 inline int32_t ExtractionCode(int32_t temperature, int32_t cupSize) {
     if (temperature != kHot && temperature != kCold) return kCodeNone;
-    if (cupSize != 100 && cupSize != 200 && cupSize != 300) return kCodeNone;
+    if (!IsCupSize(cupSize)) return kCodeNone;
     return kCodeFirstExtraction + 3 * temperature + (cupSize / 100 - 1);
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <utility>
 
+#include "state/decimal.h"
 #include "state/file_replace.h"
 
 namespace {
@@ -43,8 +44,6 @@ bool IsFileSpace(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-
 // Characters of a file's text, read into memory, taken one at a time by the read rule.
 struct TextSource {
     std::string_view text;
@@ -56,7 +55,7 @@ struct TextSource {
 };
 
 // One field by the read rule; false when none can be read at this place. A number outside
-// 32 bits is no field: the digits are counted no further than the limit, so nothing wraps.
+// 32 bits is no field.
 bool ReadField(TextSource& in, int32_t& value) {
     while (IsFileSpace(in.Peek())) in.Advance();
     bool negative = false;
@@ -64,14 +63,12 @@ bool ReadField(TextSource& in, int32_t& value) {
         negative = in.Peek() == '-';
         in.Advance();
     }
-    if (!IsDigit(in.Peek())) return false;
-    const int64_t limit = negative ? int64_t{1} << 31 : (int64_t{1} << 31) - 1;
-    int64_t magnitude = 0;
-    for (; IsDigit(in.Peek()); in.Advance()) {
-        magnitude = magnitude * 10 + (in.Peek() - '0');
-        if (magnitude > limit) return false;
-    }
-    value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+    if (!IsDecimalDigit(in.Peek())) return false;
+    DecimalNumber number(negative);
+    for (; IsDecimalDigit(in.Peek()); in.Advance()) number.TakeDigit(in.Peek());
+    const std::optional<int32_t> read = number.Value();
+    if (!read) return false;
+    value = *read;
     return true;
 }
 
@@ -93,10 +90,11 @@ constexpr std::size_t kLoadLimit = std::size_t{64} * 1024;
 // would read as another number.
 void CutAtTheLimit(std::string& text) {
     if (text.size() <= kLoadLimit) return;
-    const bool cut = IsDigit(static_cast<unsigned char>(text[kLoadLimit]));
+    const bool cut = IsDecimalDigit(static_cast<unsigned char>(text[kLoadLimit]));
     text.resize(kLoadLimit);
     if (!cut) return;
-    while (!text.empty() && IsDigit(static_cast<unsigned char>(text.back()))) text.pop_back();
+    while (!text.empty() && IsDecimalDigit(static_cast<unsigned char>(text.back())))
+        text.pop_back();
     if (!text.empty() && (text.back() == '+' || text.back() == '-')) text.pop_back();
 }
 
