@@ -26,12 +26,6 @@ InputStream::InputStream(int fd) : fd_(fd) {
     isTerminal_ = fd >= 0 && tcgetattr(fd, &settings) == 0;
 }
 
-InputStream InputStream::OverText(std::string_view text) {
-    InputStream stream(-1);
-    stream.buffer_.assign(text);
-    return stream;
-}
-
 void InputStream::Reset() {
     buffer_.clear();
     pos_ = 0;

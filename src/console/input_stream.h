@@ -17,8 +17,6 @@ class InputStream {
 public:
     // Reads the descriptor, which stays open.
     explicit InputStream(int fd);
-    // Holds fixed bytes and then ends, as a stream does at its end; for the parsers' tests.
-    static InputStream OverText(std::string_view text);
 
     // The next byte, waiting for one; EOF at an end, or while the end of a typed line stands.
     // A terminal in raw key mode never ends by giving nothing: only a hang-up ends it.

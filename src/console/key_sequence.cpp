@@ -48,21 +48,3 @@ KeyByte ScanKeyByte(KeyScanState& state, unsigned char byte) {
     }
     return Over(state, KeyByte::After);
 }
-
-std::vector<ScannedKey> ScanKeys(std::string_view bytes) {
-    std::vector<ScannedKey> keys;
-    KeyScanState state = KeyScanState::Start;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const KeyByte role = ScanKeyByte(state, static_cast<unsigned char>(bytes[i]));
-        switch (role) {
-            case KeyByte::Key: keys.push_back({i, 1, false}); break;
-            case KeyByte::Begins: keys.push_back({i, 1, true}); break;
-            case KeyByte::Continues:
-            case KeyByte::Ends: ++keys.back().length; break;
-            case KeyByte::After: continue;  // read again as the start of the next key
-        }
-        ++i;
-    }
-    return keys;
-}

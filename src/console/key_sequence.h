@@ -3,10 +3,6 @@
 // byte, so a reader can wait for the rest of a sequence only while one is under way.
 #pragma once
 
-#include <cstddef>
-#include <string_view>
-#include <vector>
-
 inline constexpr int kEscape = 0x1b;
 
 // How long the rest of a sequence may take to come after its last byte. A terminal sends a
@@ -42,14 +38,3 @@ KeyByte ScanKeyByte(KeyScanState& state, unsigned char byte);
 
 // Whether a sequence is under way, so that its rest is worth a short wait.
 inline bool InSequence(KeyScanState state) { return state != KeyScanState::Start; }
-
-// One key found in a run of bytes.
-struct ScannedKey {
-    std::size_t at;      // its first byte
-    std::size_t length;  // bytes it takes
-    bool sequence;       // an escape sequence (ignored), or a byte of its own
-};
-
-// Splits bytes that have all arrived into keys; a sequence cut off by the end of the bytes is
-// one key too, as it is when its rest does not come in time.
-std::vector<ScannedKey> ScanKeys(std::string_view bytes);

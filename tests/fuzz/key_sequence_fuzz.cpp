@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/key_sequence.h"
+#include "scan_keys.h"
 
 #include "require.h"
 

@@ -12,6 +12,7 @@
 
 #include "console/input_stream.h"
 #include "dialogs/line_input.h"
+#include "text_input.h"
 
 #include "require.h"
 
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     const unsigned choices = data[0];
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-    InputStream in = InputStream::OverText(bytes);
+    InputStream in = StreamOverText(bytes);
     const std::string_view input(bytes);
     for (unsigned line = 0;; ++line) {
         const long start = Position(in, input);

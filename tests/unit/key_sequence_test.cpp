@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/key_sequence.h"
+#include "scan_keys.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dialogs/line_input.h"
+#include "text_input.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(ReadNumber, TakesOneNumberAndLeavesTheRestOfTheLine) {
         {"-", EntryStatus::EndOfInput, 0, "", true},
     };
     for (const NumberCase& c : cases) {
-        InputStream in = InputStream::OverText(c.typed);
+        InputStream in = StreamOverText(c.typed);
         std::string taken;
         const NumberEntry entry = ReadNumber(in, &taken);
         EXPECT_EQ(entry.status, c.status) << c.typed;
@@ -99,7 +100,7 @@ TEST(ReadTime, ReadsHourColonMinuteAsTypedAndLeavesTheRest) {
         {"7:05", true, 7, true, 5, "", true},
     };
     for (const TimeCase& c : cases) {
-        InputStream in = InputStream::OverText(c.typed);
+        InputStream in = StreamOverText(c.typed);
         std::string taken;
         const TimeEntry time = ReadTime(in, &taken);
         if (!c.inputEnded) {
@@ -121,13 +122,13 @@ TEST(ReadTime, ReadsHourColonMinuteAsTypedAndLeavesTheRest) {
 }
 
 TEST(DiscardLine, DropsThroughTheLineEndOnly) {
-    InputStream in = InputStream::OverText("abc 12\nS");
+    InputStream in = StreamOverText("abc 12\nS");
     std::string taken;
     EXPECT_TRUE(DiscardLine(in, &taken));
     EXPECT_EQ(taken, "abc 12");
     EXPECT_EQ(Rest(in), "S");
 
-    InputStream ended = InputStream::OverText("abc");
+    InputStream ended = StreamOverText("abc");
     EXPECT_FALSE(DiscardLine(ended));
 }
 
