@@ -42,7 +42,7 @@ std::string MenuText() {
         menu += line;
         menu += '\n';
     }
-    menu += "\033[10A";
+    menu += UpHomeFrom(kMenuArea.After()).c_str();
     return menu;
 }
 
@@ -52,9 +52,9 @@ void HomeRepaint() { std::fputs("\b-\b", stdout); }
 
 const std::string& WarningWipeText() {
     static const std::string wipe = [] {
-        std::string text = "\033[29B";
-        for (int row = 0; row < 3; ++row) text += kBlankRow + '\n';
-        return text + "\033[32A";
+        std::string text = DownTo(kWarningArea.first).c_str();
+        for (int row = 0; row < kWarningArea.rows; ++row) text += kBlankRow + '\n';
+        return text + UpHomeFrom(kWarningArea.After()).c_str();
     }();
     return wipe;
 }

@@ -7,11 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "console/rows.h"
+
 // "%50s" with " ": the 50 spaces that blank one row, without its line end.
 inline const std::string kBlankRow(50, ' ');
-
-inline constexpr int kLayoutRows = 33;
-inline constexpr int kLayoutColumns = 50;
 
 // The bytes that clear the screen and put the cursor at home.
 inline constexpr const char* kClearScreen = "\033[H\033[2J\033[3J";

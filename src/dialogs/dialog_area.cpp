@@ -5,6 +5,7 @@
 
 #include "console/input_stream.h"
 #include "console/keyboard.h"
+#include "console/rows.h"
 #include "console/screen.h"
 #include "console/terminal_mode.h"
 #include "console/typed_line.h"
@@ -12,12 +13,9 @@
 
 namespace {
 
-constexpr int kMenuRows = 10;  // the dialog area begins below them
-
 void Write(const std::string& bytes) { std::fputs(bytes.c_str(), stdout); }
 
-std::string Down(int rows) { return "\033[" + std::to_string(rows) + "B"; }
-std::string Up(int rows) { return "\033[" + std::to_string(rows) + "A"; }
+std::string Up(int rows) { return MoveRows(rows, 'A').c_str(); }
 
 // The editing keys of the terminal's own line mode, for the bytes typed ahead of an entry.
 LineEditKeys OwnEditKeys() {
@@ -30,7 +28,7 @@ LineEditKeys OwnEditKeys() {
 DialogArea::DialogArea(ScreenBehind behind) : behind_(std::move(behind)) {}
 
 void DialogArea::Open(const std::string& firstRow) {
-    Write(Down(kMenuRows));
+    Write(DownTo(kDialogArea.first).c_str());
     Row(firstRow);
 }
 
@@ -62,7 +60,7 @@ void DialogArea::RowInPlaceOfAll(const std::string& text) {
         return;
     }
     // From the row below the entry: the text over row 11, row 12 blanked, back to row 12.
-    Write("\033[2A" + text + "\n" + kBlankRow + "\n\033[A");
+    Write(Up(2) + text + "\n" + kBlankRow + "\n" + kUpOneRow);
 }
 
 int DialogArea::WaitForKey(const char* wanted) {
@@ -84,7 +82,7 @@ void DialogArea::Close(int dialogRows) {
     }
     std::string closing = Up(dialogRows);
     for (int row = 0; row < dialogRows; ++row) closing += kBlankRow + '\n';
-    closing += Up(kMenuRows + dialogRows);
+    closing += UpHomeFrom(kDialogArea.first + dialogRows).c_str();
     Write(closing);
 }
 
@@ -93,7 +91,7 @@ void DialogArea::DrawAgain() {
         drawAtClose_ = true;  // the rows would land in the message: the close draws instead
         return;
     }
-    std::string rows = Down(kMenuRows);
+    std::string rows = DownTo(kDialogArea.first).c_str();
     for (const std::string& row : rows_) rows += row + "\n";
     Write(rows + prompt_);
 }

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "console/input_stream.h"
+#include "console/rows.h"
 #include "dialogs/dialog_area.h"
 
 namespace {
 
-constexpr int kDialogRows = 4;  // rows 11 to 14
 constexpr int kTimePromptColumns = 21;  // "추출예약 시간 설정 : " and "청소예약 시간 설정 : "
 
 // Writes the time prompt with its template and reads the time; the echo of the Enter leaves
@@ -72,5 +72,5 @@ void ReservationButtonInterface(int /*key*/, ButtonDetectionData& button,
     }
     // Rows not written are passed over with line ends, so both paths, and an early end, close
     // from row 15.
-    area.Close(kDialogRows);
+    area.Close(kDialogArea.rows);
 }

@@ -9,12 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "console/rows.h"
 #include "terminal_bench.h"
 
 namespace bench {
 
-inline constexpr int kClockRow = 16;
-inline constexpr int kStateRow = 17;
+using ::kClockRow;
+using ::kStateRow;
 
 // Seconds since midnight of a "hh:mm:ss" time as the panel shows it; -1 when it is not one.
 inline int SecondsOfDay(std::string_view time) {

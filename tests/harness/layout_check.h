@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console/rows.h"
 #include "terminal_bench.h"
 
 namespace bench {
@@ -41,7 +42,7 @@ inline std::string PanelLabel(int row) {
         {27, "추출 예약 시간"}, {27, "청소 예약 시간"},
         {27, "커피 예약 농도"}, {27, "커피 예약 온도"},
     };
-    const Label& label = kLabels[row - 16];
+    const Label& label = kLabels[row - kClockRow];
     char padded[64];
     std::snprintf(padded, sizeof padded, "%*s ", label.width, label.text);
     return padded;
@@ -55,21 +56,34 @@ inline std::string LayoutDifference(const TerminalBench& b) {
             differences +=
                 "row " + std::to_string(row) + ": \"" + b.Row(row) + "\", wanted " + wanted + "\n";
     };
-    for (int row = 1; row <= 10; ++row) expect(row, b.Row(row) == kMenu[row - 1], kMenu[row - 1]);
-    for (int row : {11, 12, 13, 14, 29, 33}) expect(row, b.Row(row).empty(), "empty");
-    expect(15, b.Row(15) == "----------STATUS DISPLAY---------", "the panel's top");
-    for (int row = 16; row <= 27; ++row) {
+    for (int row = kMenuArea.first; row <= kMenuArea.Last(); ++row) {
+        expect(row, b.Row(row) == kMenu[row - kMenuArea.first], kMenu[row - kMenuArea.first]);
+    }
+    for (int row = kDialogArea.first; row <= kDialogArea.Last(); ++row) {
+        expect(row, b.Row(row).empty(), "empty");
+    }
+    for (int row : {kStatusArea.After(), kWarningArea.After()}) {
+        expect(row, b.Row(row).empty(), "empty");
+    }
+    const int top = kStatusArea.first;
+    const int bottom = kStatusArea.Last();
+    expect(top, b.Row(top) == "----------STATUS DISPLAY---------", "the panel's top");
+    for (int row = kClockRow; row < bottom; ++row) {
         const std::string label = PanelLabel(row);
         const std::string text = b.Row(row);
         const bool ok = text.starts_with(label) && text.size() > label.size() &&
                         text.find(' ', label.size()) == std::string::npos;
         expect(row, ok, "\"" + label + "\" and one value");
     }
-    expect(28, b.Row(28) == kPanelBorder, "the panel's bottom");
-    const bool warning = !b.Row(30).empty();
-    expect(30, !warning || b.Row(30) == kWarningTop, "empty or the warning's top");
-    expect(31, warning != b.Row(31).empty(), warning ? "a message" : "empty");
-    expect(32, warning ? b.Row(32) == kWarningBottom : b.Row(32).empty(),
+    expect(bottom, b.Row(bottom) == kPanelBorder, "the panel's bottom");
+    const int warningTop = kWarningArea.first;
+    const int message = warningTop + 1;
+    const int warningBottom = kWarningArea.Last();
+    const bool warning = !b.Row(warningTop).empty();
+    expect(warningTop, !warning || b.Row(warningTop) == kWarningTop, "empty or the warning's top");
+    expect(message, warning != b.Row(message).empty(), warning ? "a message" : "empty");
+    expect(warningBottom,
+           warning ? b.Row(warningBottom) == kWarningBottom : b.Row(warningBottom).empty(),
            "the warning's bottom or empty");
     if (b.Cursor() != std::make_pair(1, 1)) {
         differences += "cursor at " + std::to_string(b.Cursor().first) + "," +

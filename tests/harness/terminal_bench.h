@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/rows.h"
 #include "unprivileged.h"
 
 struct VTerm;
@@ -22,8 +23,8 @@ struct VTermScreen;
 
 namespace bench {
 
-inline constexpr int kRows = 33;
-inline constexpr int kCols = 50;
+inline constexpr int kRows = kLayoutRows;
+inline constexpr int kCols = kLayoutColumns;
 
 struct Options {
     std::string fakeStart = "2026-12-18 09:59:50";  // local time (TZ=UTC) the clock starts at
