@@ -67,13 +67,14 @@ int main(int argc, char** argv) {
     bool inputEnded = false;
     WaitTimer waitTimer;
     KeyReader keys;
+    TickBuffers tickBuffers;
 
     for (;;) {
         // A continue or a resize asked for the whole screen again.
         if (TakeRedrawRequest()) ShowWholeScreen(machine);
         if (machine.screen.layout) HomeRepaint();
         // In a window too small for the layout the tick draws nothing, but its bells ring.
-        if (TickDue(ClockNow().tv_sec, machine.tickMark)) RunTick(machine);
+        if (TickDue(ClockNow().tv_sec, machine.tickMark)) RunTick(machine, tickBuffers);
 
         const std::optional<int> taken = inputEnded ? std::nullopt : keys.TakeKey();
         if (taken) {

@@ -44,10 +44,19 @@ struct TickOutcome {
     StepTaken ran;
 };
 
-// The bytes of the tick's panels, from home back to home, as one frame.
+// The bytes of the tick's panels, from home back to home, as one frame, in place of what
+// `frame` held. A frame kept from tick to tick keeps its storage: a tick draws it without
+// allocating.
+void FormatTickFrame(const std::tm& tickTime, int32_t warning, const ControllerRecords& records,
+                     std::string& frame);
+// The same bytes as a string of their own.
 std::string TickFrame(const std::tm& tickTime, int32_t warning, const ControllerRecords& records);
 
 // The whole tick over the records: re-arming, the file controllers' effects on the records,
 // the start-up decision on the first tick or the command selection on the others, the drop of
 // a refused request, the run's step, the panels, and the order of the saves.
-TickOutcome ControllerTick(const TickInput& input, ControllerRecords records);
+TickOutcome ControllerTick(const TickInput& input, const ControllerRecords& records);
+// The same tick in place of what `outcome` held. An outcome kept from tick to tick keeps the
+// storage of its plan's files, so a tick whose plan has the shape of the last one's (every
+// waiting tick) allocates nothing.
+void ControllerTick(const TickInput& input, const ControllerRecords& records, TickOutcome& outcome);

@@ -13,7 +13,7 @@
 // that a process ended at that moment would lose. The directory sync that makes the renames
 // durable against a power cut comes after the frame, which nothing on the screen waits for;
 // the bells come last, as their pauses hold the thread.
-void RunTick(Machine& m) {
+void RunTick(Machine& m, TickBuffers& kept) {
     TickInput input;
     // Every stage sees the same time: the second in which the previous tick ended.
     input.tickTime = LocalTime(m.tickMark);
@@ -24,7 +24,8 @@ void RunTick(Machine& m) {
         input.buttonFileThere = ButtonInterfaceController(m.stateFiles);
         input.ingredientFileThere = SensorInterfaceController(m.stateFiles);
     }
-    TickOutcome outcome = ControllerTick(input, m);
+    ControllerTick(input, m, kept.outcome);
+    const TickOutcome& outcome = kept.outcome;
     static_cast<ControllerRecords&>(m) = outcome.records;
     SaveStateFiles(outcome.plan.writes, m.stateFiles);
 
@@ -34,7 +35,8 @@ void RunTick(Machine& m) {
     m.screen.warningCode = outcome.plan.warning;
     // A window too small for the layout keeps its message; the bells ring all the same.
     if (m.screen.layout) {
-        std::fputs(TickFrame(input.tickTime, outcome.plan.warning, m).c_str(), stdout);
+        FormatTickFrame(input.tickTime, outcome.plan.warning, m, kept.frame);
+        std::fputs(kept.frame.c_str(), stdout);
         std::fflush(stdout);
     }
     SyncStateDirectory(m.stateFiles);  // once, after every rename of the tick

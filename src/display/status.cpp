@@ -1,53 +1,110 @@
 #include "display/status.h"
 
-#include <algorithm>
-#include <cstdarg>
-#include <cstdio>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "state/record_text.h"
 
 namespace {
 
-// printf-style append: the panel's field widths count bytes, exactly as printf counts them.
-[[gnu::format(printf, 2, 3)]] void Append(std::string& out, const char* format, ...) {
-    char line[256];
-    va_list args;
-    va_start(args, format);
-    int length = std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    if (length > 0) out.append(line, std::min(static_cast<std::size_t>(length), sizeof line - 1));
+// A label right-aligned in a field of `Width` bytes, as printf's "%25s" pads it, and the space
+// after it. The widths count bytes, not columns: a Korean syllable is three bytes of UTF-8 and
+// two columns, so the labels line up on the screen as the machine has always drawn them.
+template <std::size_t Width, std::size_t N>
+constexpr std::array<char, Width + 1> RightAligned(const char (&label)[N]) {
+    constexpr std::size_t length = N - 1;
+    static_assert(length <= Width, "a label wider than its field");
+    std::array<char, Width + 1> field{};
+    field.fill(' ');
+    for (std::size_t k = 0; k < length; ++k) field[Width - length + k] = label[k];
+    return field;
 }
+
+constexpr auto kClockLabel = RightAligned<25>("현재 시간");
+constexpr auto kStateLabel = RightAligned<25>("현재 상태");
+constexpr auto kCupLabel = RightAligned<25>("선택 농도");
+constexpr auto kTemperatureLabel = RightAligned<25>("선택 온도");
+constexpr auto kWaterLabel = RightAligned<24>("물 잔량");
+constexpr auto kBeansLabel = RightAligned<25>("원두 잔량");
+constexpr auto kBasketLabel = RightAligned<27>("커피 가루 유무");
+constexpr auto kSpentLabel = RightAligned<29>("커피 가루 청소 필요");
+constexpr auto kExtractTimeLabel = RightAligned<27>("추출 예약 시간");
+constexpr auto kCleanTimeLabel = RightAligned<27>("청소 예약 시간");
+constexpr auto kReservedCupLabel = RightAligned<27>("커피 예약 농도");
+constexpr auto kReservedTemperatureLabel = RightAligned<27>("커피 예약 온도");
+
+constexpr std::string_view kTop = "\033[14B----------STATUS DISPLAY---------\n";
+constexpr std::string_view kBottom = "---------------------------------\n\033[28A";
+// A level over its capacity, the unit left-aligned in five bytes ("%-5s"): the spaces cover
+// what a longer unit or level left on the row.
+constexpr std::string_view kWaterOfTank = "/1000ml   \n";
+constexpr std::string_view kBeansOfHopper = "/100g    \n";
+static_assert(kWaterCapacity == 1000 && kBeansCapacity == 100, "the panel shows the capacities");
 
 // Shown in place of a value that lies outside its domain; as wide as the value it stands for,
 // so the next in-range value covers it whole.
 constexpr const char* kUnknownWord = "--    ";  // a state word is six columns
-constexpr const char* kUnknownTemperature = "--";
-constexpr const char* kUnknownMark = "-";
+constexpr std::string_view kUnknownTemperature = "--";
+constexpr std::string_view kUnknownMark = "-";
+constexpr std::string_view kUnknownNumber = "--";
 
-const char* TemperatureWord(int32_t temperature, const char* unknown) {
+// Writes at a cursor in a buffer sized for the longest panel; each constant is one copy of a
+// size known when the program is built.
+struct Writer {
+    char* at;
+
+    void Put(const auto& bytes) {
+        std::memcpy(at, bytes.data(), bytes.size());
+        at += bytes.size();
+    }
+    void Put(char c) { *at++ = c; }
+    void Line(std::string_view value) {
+        Put(value);
+        Put('\n');
+    }
+    void Decimal(int32_t value) { at = WriteDecimal(at, value); }
+    // printf's "%02d": at least two digits, a zero before a single one; a negative value keeps
+    // its sign and is wide enough already.
+    void TwoDigits(int value) {
+        if (value >= 0 && value < 10) Put('0');
+        Decimal(value);
+    }
+    void InRange(int32_t value, int32_t max) {
+        if (value >= 0 && value <= max) {
+            TwoDigits(value);
+        } else {
+            Put(kUnknownNumber);
+        }
+    }
+    void ReservationTime(int32_t hour, int32_t minute) {
+        InRange(hour, 23);
+        Put(':');
+        InRange(minute, 59);
+        Put('\n');
+    }
+};
+
+std::string_view TemperatureWord(int32_t temperature, std::string_view unknown) {
     if (temperature == kHot) return "온";
     if (temperature == kCold) return "냉";
     return unknown;
 }
 
-const char* PresentMark(int32_t powder) {
+std::string_view PresentMark(int32_t powder) {
     if (powder == kBasketReady) return "O";
     if (powder == kBasketEmpty || powder == kBasketSpent) return "X";
     return kUnknownMark;
 }
 
-void AppendTwoDigits(std::string& out, int32_t value, int32_t max) {
-    if (value >= 0 && value <= max) {
-        Append(out, "%02d", value);
-    } else {
-        out += "--";
-    }
-}
-
-void AppendReservationTime(std::string& out, int32_t hour, int32_t minute) {
-    AppendTwoDigits(out, hour, 23);
-    out += ':';
-    AppendTwoDigits(out, minute, 59);
-    out += '\n';
-}
+// The most the panel can take: its constants, the longest state word, and every number as
+// long as a 32-bit number can be, with a little over.
+constexpr std::size_t kLongestPanel =
+    kTop.size() + kClockLabel.size() + kStateLabel.size() + kCupLabel.size() +
+    kTemperatureLabel.size() + kWaterLabel.size() + kBeansLabel.size() + kBasketLabel.size() +
+    kSpentLabel.size() + kExtractTimeLabel.size() + kCleanTimeLabel.size() +
+    kReservedCupLabel.size() + kReservedTemperatureLabel.size() + kWaterOfTank.size() +
+    kBeansOfHopper.size() + kBottom.size() + 12 * kDecimalBytes + 64;
 
 }  // namespace
 
@@ -62,31 +119,56 @@ const char* StateWord(const BackUpData& p) {
     return kUnknownWord;
 }
 
-std::string StatusPanelText(const std::tm& t, const ButtonDetectionData& b,
-                            const IngredientSensingData& i, const BackUpData& p) {
-    std::string out = "\033[14B";
-    out += "----------STATUS DISPLAY---------\n";
-    Append(out, "%25s %02d:%02d:%02d\n", "현재 시간", t.tm_hour, t.tm_min, t.tm_sec);
-    Append(out, "%25s %s\n", "현재 상태", StateWord(p));
-    Append(out, "%25s %dml\n", "선택 농도", b.concentration);
-    Append(out, "%25s %s\n", "선택 온도", TemperatureWord(b.temperature, kUnknownTemperature));
-    Append(out, "%24s %d/1000%-5s\n", "물 잔량", i.water, "ml");
-    Append(out, "%25s %d/100%-5s\n", "원두 잔량", i.beans, "g");
-    Append(out, "%27s %s\n", "커피 가루 유무", PresentMark(i.powder));
-    Append(out, "%29s %s\n", "커피 가루 청소 필요", i.powder == kBasketSpent ? "O" : "X");
-    Append(out, "%27s ", "추출 예약 시간");
-    AppendReservationTime(out, b.extractHour, b.extractMinute);
-    Append(out, "%27s ", "청소 예약 시간");
-    AppendReservationTime(out, b.cleanHour, b.cleanMinute);
-    Append(out, "%27s ", "커피 예약 농도");
+void AppendStatusPanel(std::string& out, const std::tm& t, const ButtonDetectionData& b,
+                       const IngredientSensingData& i, const BackUpData& p) {
+    char panel[kLongestPanel];
+    Writer w{panel};
+    w.Put(kTop);
+    w.Put(kClockLabel);
+    w.TwoDigits(t.tm_hour);
+    w.Put(':');
+    w.TwoDigits(t.tm_min);
+    w.Put(':');
+    w.TwoDigits(t.tm_sec);
+    w.Put('\n');
+    w.Put(kStateLabel);
+    w.Line(StateWord(p));
+    w.Put(kCupLabel);
+    w.Decimal(b.concentration);
+    w.Line("ml");
+    w.Put(kTemperatureLabel);
+    w.Line(TemperatureWord(b.temperature, kUnknownTemperature));
+    w.Put(kWaterLabel);
+    w.Decimal(i.water);
+    w.Put(kWaterOfTank);
+    w.Put(kBeansLabel);
+    w.Decimal(i.beans);
+    w.Put(kBeansOfHopper);
+    w.Put(kBasketLabel);
+    w.Line(PresentMark(i.powder));
+    w.Put(kSpentLabel);
+    w.Line(i.powder == kBasketSpent ? "O" : "X");
+    w.Put(kExtractTimeLabel);
+    w.ReservationTime(b.extractHour, b.extractMinute);
+    w.Put(kCleanTimeLabel);
+    w.ReservationTime(b.cleanHour, b.cleanMinute);
+    w.Put(kReservedCupLabel);
     const int32_t reserved = b.reservedConcentration;
     if (reserved == 100 || reserved == 200 || reserved == 300) {
-        Append(out, "%dml\n", reserved);
+        w.Decimal(reserved);
+        w.Line("ml");
     } else {
-        out += "--\n";
+        w.Line(kUnknownNumber);
     }
-    Append(out, "%27s %s\n", "커피 예약 온도", TemperatureWord(b.reservedTemperature, "--"));
-    out += "---------------------------------\n";
-    out += "\033[28A";
+    w.Put(kReservedTemperatureLabel);
+    w.Line(TemperatureWord(b.reservedTemperature, kUnknownTemperature));
+    w.Put(kBottom);
+    out.append(panel, w.at);
+}
+
+std::string StatusPanelText(const std::tm& tickTime, const ButtonDetectionData& button,
+                            const IngredientSensingData& ingredients, const BackUpData& backup) {
+    std::string out;
+    AppendStatusPanel(out, tickTime, button, ingredients, backup);
     return out;
 }
