@@ -5,6 +5,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <string_view>
 
 inline constexpr int kLayoutRows = 33;
 inline constexpr int kLayoutColumns = 50;
@@ -33,6 +35,7 @@ inline constexpr int kStateRow = kStatusArea.first + 2;
 struct CursorMove {
     std::array<char, 8> bytes{};
     [[nodiscard]] constexpr const char* c_str() const { return bytes.data(); }
+    [[nodiscard]] constexpr std::string_view View() const { return std::string_view(bytes.data()); }
 };
 
 constexpr CursorMove MoveRows(int rows, char direction) {

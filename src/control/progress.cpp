@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "control/reservations.h"
+#include "display/warning.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "console/rows.h"
 #include "state/record_text.h"
 
 namespace {
@@ -34,8 +35,12 @@ constexpr auto kCleanTimeLabel = RightAligned<27>("청소 예약 시간");
 constexpr auto kReservedCupLabel = RightAligned<27>("커피 예약 농도");
 constexpr auto kReservedTemperatureLabel = RightAligned<27>("커피 예약 온도");
 
-constexpr std::string_view kTop = "\033[14B----------STATUS DISPLAY---------\n";
-constexpr std::string_view kBottom = "---------------------------------\n\033[28A";
+constexpr CursorMove kDownToPanel = DownTo(kStatusArea.first);
+constexpr std::string_view kToPanel = kDownToPanel.View();
+constexpr std::string_view kTop = "----------STATUS DISPLAY---------\n";
+constexpr std::string_view kBottom = "---------------------------------\n";
+constexpr CursorMove kUpFromPanel = UpHomeFrom(kStatusArea.After());
+constexpr std::string_view kHomeFromPanel = kUpFromPanel.View();
 // A level over its capacity, the unit left-aligned in five bytes ("%-5s"): the spaces cover
 // what a longer unit or level left on the row.
 constexpr std::string_view kWaterOfTank = "/1000ml   \n";
@@ -100,11 +105,11 @@ std::string_view PresentMark(int32_t powder) {
 // The most the panel can take: its constants, the longest state word, and every number as
 // long as a 32-bit number can be, with a little over.
 constexpr std::size_t kLongestPanel =
-    kTop.size() + kClockLabel.size() + kStateLabel.size() + kCupLabel.size() +
+    kToPanel.size() + kTop.size() + kClockLabel.size() + kStateLabel.size() + kCupLabel.size() +
     kTemperatureLabel.size() + kWaterLabel.size() + kBeansLabel.size() + kBasketLabel.size() +
     kSpentLabel.size() + kExtractTimeLabel.size() + kCleanTimeLabel.size() +
     kReservedCupLabel.size() + kReservedTemperatureLabel.size() + kWaterOfTank.size() +
-    kBeansOfHopper.size() + kBottom.size() + 12 * kDecimalBytes + 64;
+    kBeansOfHopper.size() + kBottom.size() + kHomeFromPanel.size() + 12 * kDecimalBytes + 64;
 
 }  // namespace
 
@@ -123,6 +128,7 @@ void AppendStatusPanel(std::string& out, const std::tm& t, const ButtonDetection
                        const IngredientSensingData& i, const BackUpData& p) {
     char panel[kLongestPanel];
     Writer w{panel};
+    w.Put(kToPanel);
     w.Put(kTop);
     w.Put(kClockLabel);
     w.TwoDigits(t.tm_hour);
@@ -163,6 +169,7 @@ void AppendStatusPanel(std::string& out, const std::tm& t, const ButtonDetection
     w.Put(kReservedTemperatureLabel);
     w.Line(TemperatureWord(b.reservedTemperature, kUnknownTemperature));
     w.Put(kBottom);
+    w.Put(kHomeFromPanel);
     out.append(panel, w.at);
 }
 

@@ -5,67 +5,77 @@
 #include <array>
 #include <cstdio>
 
+#include "console/rows.h"
+
 namespace {
 
-const char* Message(int code) {
-    switch (code) {
-        case kWarningWater: return "물이 부족하니 물을 보충하세요";
-        case kWarningBeans: return "원두가 부족하니 원두 혹은 커피가루를 보충하세요";
-        case kWarningSpentGrounds: return "남은 커피가루를 제거하세요";
-        default: return "";
+struct Warning {
+    int32_t code;
+    const char* message;
+    BellPattern bells;
+    void (*sound)();  // the design's routine for the pattern
+};
+
+const Warning kWarnings[] = {
+    {kWarningWater, "물이 부족하니 물을 보충하세요", {1, 0}, Sound1},
+    {kWarningBeans, "원두가 부족하니 원두 혹은 커피가루를 보충하세요", {3, 1000000}, Sound2},
+    {kWarningSpentGrounds, "남은 커피가루를 제거하세요", {2, 500000}, Sound3},
+};
+
+const Warning* Find(int32_t code) {
+    for (const Warning& w : kWarnings) {
+        if (w.code == code) return &w;
     }
+    return nullptr;
 }
 
-void Bell() { std::fputc('\a', stdout); }
+void Sleep(long micros) { usleep(static_cast<useconds_t>(micros)); }
 
-// Each bell reaches the terminal before the pause that follows it.
-void Pause(useconds_t micros) {
-    std::fflush(stdout);
-    usleep(micros);
+std::string Panel(const char* message) {
+    std::string out = DownTo(kWarningArea.first).c_str();
+    out += "----------------WARNING DISPLAY----------------\n";
+    out += message;
+    out += '\n';
+    out += "-----------------------------------------------\n";
+    out += UpHomeFrom(kWarningArea.After()).c_str();
+    return out;
 }
 
 }  // namespace
 
-const std::string& WarningPanelText(int code) {
+bool WarningStands(int32_t warningCode) { return Find(warningCode) != nullptr; }
+
+BellPattern BellPatternOf(int32_t warningCode) {
+    const Warning* w = Find(warningCode);
+    return w != nullptr ? w->bells : BellPattern{};
+}
+
+const std::string& WarningPanelText(int32_t code) {
     // Built once: the panels are constants, and a tick that shows one only copies its bytes.
-    static const std::array<std::string, 4> panels = [] {
-        std::array<std::string, 4> built;
-        for (int c = 0; c < 4; ++c) {
-            std::string& out = built[static_cast<std::size_t>(c)];
-            out = "\033[29B";
-            out += "----------------WARNING DISPLAY----------------\n";
-            out += Message(c);
-            out += '\n';
-            out += "-----------------------------------------------\n";
-            out += "\033[32A";
-        }
+    static const std::string unknown = Panel("");
+    static const std::array<std::string, std::size(kWarnings)> panels = [] {
+        std::array<std::string, std::size(kWarnings)> built;
+        for (std::size_t i = 0; i < built.size(); ++i) built[i] = Panel(kWarnings[i].message);
         return built;
     }();
-    const bool known = code >= kWarningWater && code <= kWarningSpentGrounds;
-    return panels[known ? static_cast<std::size_t>(code) : 0];
+    const Warning* w = Find(code);
+    return w != nullptr ? panels[static_cast<std::size_t>(w - kWarnings)] : unknown;
 }
 
-void Sound1() { Bell(); }
-
-void Sound2() {
-    Bell();
-    Pause(1000000);
-    Bell();
-    Pause(1000000);
-    Bell();
+void RingBells(const BellPattern& pattern, void (*pause)(long micros)) {
+    for (int bell = 0; bell < pattern.bells; ++bell) {
+        if (bell > 0) {
+            std::fflush(stdout);
+            pause(pattern.pauseMicros);
+        }
+        std::fputc('\a', stdout);
+    }
 }
 
-void Sound3() {
-    Bell();
-    Pause(500000);
-    Bell();
-}
+void Sound1() { RingBells(BellPatternOf(kWarningWater), Sleep); }
+void Sound2() { RingBells(BellPatternOf(kWarningBeans), Sleep); }
+void Sound3() { RingBells(BellPatternOf(kWarningSpentGrounds), Sleep); }
 
 void SpeakerController(int32_t warningCode) {
-    switch (warningCode) {
-        case kWarningWater: Sound1(); break;
-        case kWarningBeans: Sound2(); break;
-        case kWarningSpentGrounds: Sound3(); break;
-        default: break;
-    }
+    if (const Warning* w = Find(warningCode)) w->sound();
 }

@@ -211,8 +211,3 @@ inline int32_t ExtractionCode(int32_t temperature, int32_t cupSize) {
     if (!IsCupSize(cupSize)) return kCodeNone;
     return kCodeFirstExtraction + 3 * temperature + (cupSize / 100 - 1);
 }
-
-// A warning this tick's check raised: shown, sounded, and its request dropped.
-inline bool WarningStands(int32_t warningCode) {
-    return warningCode >= kWarningWater && warningCode <= kWarningSpentGrounds;
-}

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "display/status.h"
 #include "display/warning.h"
@@ -38,12 +39,33 @@ std::string Output(F call) {
 }
 
 TEST(Speaker, RingsThePatternOfItsWarningOnly) {
-    // Code 2 holds the thread for its pauses; the bench times it end to end.
-    const std::pair<int, const char*> cases[] = {{1, "\a"}, {3, "\a\a"}, {0, ""},
-                                                 {4, ""},   {-1, ""},    {99, ""}};
+    // Patterns with pauses are rung here with the time passed in (below); the bench times the
+    // real pauses end to end.
+    const std::pair<int, const char*> cases[] = {{1, "\a"}, {0, ""}, {4, ""}, {-1, ""}, {99, ""}};
     for (auto [code, bells] : cases) {
         const int ringing = code;
         EXPECT_EQ(Output([ringing] { SpeakerController(ringing); }), bells) << code;
+    }
+}
+
+// The pauses a pattern waited out, in microseconds.
+std::vector<long> g_pauses;
+void NotePause(long micros) { g_pauses.push_back(micros); }
+
+TEST(Speaker, EachWarningRingsItsBellsWithItsPausesBetween) {
+    const struct {
+        int code;
+        const char* bells;
+        std::vector<long> pauses;
+    } cases[] = {
+        {1, "\a", {}}, {2, "\a\a\a", {1000000, 1000000}}, {3, "\a\a", {500000}}, {0, "", {}},
+        {4, "", {}},
+    };
+    for (const auto& c : cases) {
+        g_pauses.clear();
+        EXPECT_EQ(Output([&c] { RingBells(BellPatternOf(c.code), NotePause); }), c.bells) << c.code;
+        EXPECT_EQ(g_pauses, c.pauses) << c.code;
+        EXPECT_EQ(WarningStands(c.code), c.code >= 1 && c.code <= 3) << c.code;
     }
 }
 
