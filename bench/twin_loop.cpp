@@ -23,17 +23,13 @@
 namespace {
 
 enum class Call {
-    ReadTimer,     // read(TIMER, .., 8): the expiry that ended the last wait taken off
-    LookAt,        // newfstatat(AT_FDCWD, FILE, .., AT_SYMLINK_NOFOLLOW)
-    Open,          // openat(AT_FDCWD, FILE, O_RDONLY|O_NOCTTY|O_NONBLOCK|O_CLOEXEC)
-    OpenNoFollow,  // openat(AT_FDCWD, FILE, O_RDONLY|O_NOCTTY|O_NONBLOCK|O_NOFOLLOW|O_CLOEXEC)
-    StatOpen,      // newfstatat(FD, "", .., AT_EMPTY_PATH)
-    ReadWhole,     // read(FD, .., SIZE), SIZE from the last fstat
-    Close,         // close(FD)
-    WriteFrame,    // write(1, FRAME, SIZE)
-    PollKeys,      // poll([{0, POLLIN}], 1, 0)
-    SetTimer,      // timerfd_settime(TIMER, 0, {0, to just past the next second}, NULL)
-    Wait,          // poll([{0, POLLIN}, {WAKE, POLLIN}, {TIMER, POLLIN}], 3, -1)
+    Open,        // openat(AT_FDCWD, FILE, O_RDONLY|O_NOCTTY|O_NONBLOCK|O_CLOEXEC)
+    StatOpen,    // newfstatat(FD, "", .., AT_EMPTY_PATH)
+    ReadWhole,   // read(FD, .., SIZE + 1), SIZE from the last fstat
+    Close,       // close(FD)
+    WriteFrame,  // write(1, FRAME, SIZE)
+    SetTimer,    // timerfd_settime(TIMER, 0, {0, to just past the next second}, NULL)
+    Wait,        // poll([{0, POLLIN}, {WAKE, POLLIN}, {TIMER, POLLIN}], 3, -1)
 };
 
 struct Row {
@@ -44,20 +40,13 @@ struct Row {
 // One waiting second of coffee-sim, from the wake to the next wait.
 // clang-format off
 const Row kWaitingTick[] = {
-    {Call::ReadTimer},
-    // The two file controllers: is each file there to be read?
-    {Call::LookAt, kButtonFile}, {Call::Open, kButtonFile}, {Call::StatOpen}, {Call::Close},
-    {Call::LookAt, kIngredientFile}, {Call::Open, kIngredientFile}, {Call::StatOpen},
-    {Call::Close},
-    // The save: each file of the plan read back and found to hold its bytes already.
-    {Call::LookAt, kIngredientFile}, {Call::OpenNoFollow, kIngredientFile}, {Call::StatOpen},
-    {Call::ReadWhole}, {Call::Close},
-    {Call::LookAt, kButtonFile}, {Call::OpenNoFollow, kButtonFile}, {Call::StatOpen},
-    {Call::ReadWhole}, {Call::Close},
-    {Call::LookAt, kBackUpFile}, {Call::OpenNoFollow, kBackUpFile}, {Call::StatOpen},
-    {Call::ReadWhole}, {Call::Close},
-    // The frame, the key poll of the pass, and the wait for the next second.
-    {Call::WriteFrame}, {Call::PollKeys}, {Call::SetTimer}, {Call::Wait},
+    // The two file controllers' looks, whose bytes also tell the save that nothing needs
+    // writing, then the progress file read for the same decision.
+    {Call::Open, kButtonFile}, {Call::StatOpen}, {Call::ReadWhole}, {Call::Close},
+    {Call::Open, kIngredientFile}, {Call::StatOpen}, {Call::ReadWhole}, {Call::Close},
+    {Call::Open, kBackUpFile}, {Call::StatOpen}, {Call::ReadWhole}, {Call::Close},
+    // The frame and the wait for the next second.
+    {Call::WriteFrame}, {Call::SetTimer}, {Call::Wait},
 };
 // clang-format on
 
@@ -80,26 +69,16 @@ long NanosToNextSecond() {
 void Make(Twin& t, const Row& row) {
     struct stat seen {};
     switch (row.call) {
-        case Call::ReadTimer: (void)!read(t.timer, t.buffer, 8); break;
-        case Call::LookAt: fstatat(AT_FDCWD, row.file, &seen, AT_SYMLINK_NOFOLLOW); break;
         case Call::Open: t.fd = open(row.file, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); break;
-        case Call::OpenNoFollow:
-            t.fd = open(row.file, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-            break;
         case Call::StatOpen:
             if (fstatat(t.fd, "", &seen, AT_EMPTY_PATH) == 0) t.size = seen.st_size;
             break;
-        case Call::ReadWhole:
+        case Call::ReadWhole:  // a byte more than the file's length, as the program asks
             (void)!read(t.fd, t.buffer,
-                        std::min(static_cast<std::size_t>(t.size), sizeof t.buffer));
+                        std::min(static_cast<std::size_t>(t.size) + 1, sizeof t.buffer));
             break;
         case Call::Close: close(t.fd); break;
         case Call::WriteFrame: (void)!write(STDOUT_FILENO, t.frame.data(), t.frame.size()); break;
-        case Call::PollKeys: {
-            pollfd keys{STDIN_FILENO, POLLIN, 0};
-            poll(&keys, 1, 0);
-            break;
-        }
         case Call::SetTimer: {
             const long nanos = NanosToNextSecond();
             itimerspec when{};

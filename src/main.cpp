@@ -9,6 +9,7 @@
 
 #include "console/clock.h"
 #include "console/command_line.h"
+#include "console/input_stream.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/signal_guards.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     bool inputEnded = false;
     WaitTimer waitTimer;
     KeyReader keys;
+    bool quietWait = false;  // the last wait ended with no key
     TickBuffers tickBuffers;
 
     for (;;) {
@@ -76,7 +78,12 @@ int main(int argc, char** argv) {
         // In a window too small for the layout the tick draws nothing, but its bells ring.
         if (TickDue(ClockNow().tv_sec, machine.tickMark)) RunTick(machine, tickBuffers);
 
-        const std::optional<int> taken = inputEnded ? std::nullopt : keys.TakeKey();
+        // A wait that the timer ended found no key: one that came since is found by the next
+        // wait at once, so the pass does not look for one.
+        const bool look = !inputEnded &&
+                          !(quietWait && keys.NanosToDeadline() < 0 && StandardInput().Held() == 0);
+        quietWait = false;
+        const std::optional<int> taken = look ? keys.TakeKey() : std::nullopt;
         if (taken) {
             int key = *taken & 0xff;
             // A key read while a run is under way is discarded, not kept for later; a redraw
@@ -92,10 +99,14 @@ int main(int argc, char** argv) {
         if (timeout == 0) continue;  // the second turned during this pass: tick now
         if (inputEnded) {
             SleepNanos(timeout);
-        } else if (WaitForKey(waitTimer, timeout) == KeyWait::EndOfInput) {
-            // A real end: no key can come, and the terminal, if any, has hung up.
-            inputEnded = true;
-            GiveTerminalBack();
+        } else {
+            const KeyWait waited = WaitForKey(waitTimer, timeout);
+            quietWait = waited == KeyWait::TimedOut;
+            if (waited == KeyWait::EndOfInput) {
+                // A real end: no key can come, and the terminal, if any, has hung up.
+                inputEnded = true;
+                GiveTerminalBack();
+            }
         }
     }
     ExitClear();

@@ -73,12 +73,6 @@ bool WaitTimer::Set(long nanos) const {
     return timerfd_settime(fd_, 0, &when, nullptr) == 0;
 }
 
-void WaitTimer::Clear() const {
-    if (fd_ < 0) return;
-    uint64_t expiries = 0;
-    (void)!read(fd_, &expiries, sizeof expiries);
-}
-
 int getch() {
     std::fflush(stdout);
     RawKeyModeForRead raw;
@@ -140,14 +134,14 @@ KeyWait WaitForKey(const WaitTimer& timer, long timeoutNanos) {
     // A byte the stream already holds (left by a typed line, or after a sequence) is a waiting
     // key; the descriptor knows nothing of it.
     if (in.Held() > 0) return KeyWait::Ready;
-    // Setting the timer replaces any expiry a wait that ended on a key left behind.
+    // Setting the timer replaces any expiry an earlier wait left unread (the kernel counts the
+    // expiries of a timer from its last setting), so an expiry is never read off.
     const bool timed = timer.Set(timeoutNanos);
     pollfd watched[3] = {
         {in.Fd(), POLLIN, 0}, {RedrawWakeFd(), POLLIN, 0}, {timer.Fd(), POLLIN, 0}};
     const int count = timed ? 3 : 2;
     const int ready =
         poll(watched, static_cast<nfds_t>(count), timed ? -1 : FallbackMillis(timeoutNanos));
-    if (timed && watched[2].revents != 0) timer.Clear();
     if (ready <= 0) return KeyWait::TimedOut;  // a signal came: the loop sees what it asked for
     if (watched[1].revents != 0) DrainRedrawWake();
     if (watched[0].revents == 0) return KeyWait::TimedOut;

@@ -53,8 +53,6 @@ public:
     // Sets the timer to go off once after `nanos` (at least one); false without a timer. The
     // timer's state is the kernel's, so neither changes the object itself.
     [[nodiscard]] bool Set(long nanos) const;
-    // Takes the expiry off the timer, so that it is quiet until it is set again.
-    void Clear() const;
     [[nodiscard]] int Fd() const { return fd_; }
 
 private:
