@@ -17,13 +17,13 @@
 namespace {
 
 // A tick in a window too small for the layout runs all the same, off the screen.
-void Tick(Machine& machine) {
+void Tick(Machine& machine, TickBuffers& kept) {
     if (machine.screen.layout) {
-        RunTick(machine);
+        RunTick(machine, kept);
         return;
     }
     OffScreen off;
-    RunTick(machine);
+    RunTick(machine, kept);
 }
 
 }  // namespace
@@ -46,12 +46,13 @@ int main(int argc, char** argv) {
     machine.tickMark = ClockNow().tv_sec;
     bool inputEnded = false;
     WaitTimer waitTimer;
+    TickBuffers tickBuffers;
 
     for (;;) {
         // A continue, a resize or Ctrl-L in a dialog asked for the whole screen again.
         if (TakeRedrawRequest()) ShowWholeScreen(machine);
         if (machine.screen.layout) HomeRepaint();
-        if (TickDue(ClockNow().tv_sec, machine.tickMark)) Tick(machine);
+        if (TickDue(ClockNow().tv_sec, machine.tickMark)) Tick(machine, tickBuffers);
 
         if (!inputEnded && kbhit() != 0) {
             int key = getch() & 0xff;

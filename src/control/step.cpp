@@ -1,18 +1,23 @@
 #include "control/step.h"
 
-#include <utility>
-
 #include "console/screen.h"
 #include "control/reservations.h"
 #include "control/resume.h"
 #include "control/selection.h"
 #include "display/status.h"
 #include "display/warning.h"
+#include "state/record_text.h"
+
+void FormatTickFrame(std::string& frame, const std::tm& tickTime, const ControllerRecords& r,
+                     int32_t warning) {
+    frame.assign(WarningWipeText());
+    if (warning != kWarningNone) frame += WarningPanelText(warning);
+    AppendStatusPanel(frame, tickTime, r.button, r.ingredients, r.backup);
+}
 
 std::string TickFrame(const std::tm& tickTime, const ControllerRecords& r, int32_t warning) {
-    std::string frame = WarningWipeText();
-    if (warning != kWarningNone) frame += WarningPanelText(warning);
-    frame += StatusPanelText(tickTime, r.button, r.ingredients, r.backup);
+    std::string frame;
+    FormatTickFrame(frame, tickTime, r, warning);
     return frame;
 }
 
@@ -43,6 +48,16 @@ void Commander(ControllerRecords& r, TickOutcome& out) {
     r.command.warningCode = kWarningNone;
 }
 
+// The plan's next file, in the place of the same rank in the last tick's plan: its string keeps
+// its storage, so a plan of the same shape as the last is made without allocating.
+template <typename Record>
+void Plan(TickPlan& plan, std::size_t& planned, const char* name, const Record& record) {
+    if (planned == plan.writes.size()) plan.writes.push_back(FileImage{name, {}});
+    FileImage& image = plan.writes[planned++];
+    image.name = name;
+    FormatRecordInto(image.content, record);
+}
+
 }  // namespace
 
 // The stages of the design, in their order, over the records alone. The warning wipe and
@@ -50,9 +65,11 @@ void Commander(ControllerRecords& r, TickOutcome& out) {
 // clearing of the warning happens here and its bells in RunTick; the writes of
 // ButtonInterfaceController, SensorInterfaceController and the end-of-tick save become the plan's
 // files, in one order.
-TickOutcome ControllerTick(ControllerRecords r, const TickInput& in) {
-    TickOutcome out;
+void ControllerTick(const ControllerRecords& records, const TickInput& in, TickOutcome& out) {
+    ControllerRecords r = records;
     TickPlan& plan = out.plan;
+    out.ran = StepTaken{};
+    std::size_t planned = 0;
     const bool first = r.firstTick == 1;
     const bool buttonThere = first ? in.load.button.has_value() : in.buttonFileThere;
     const bool ingredientsThere = first ? in.load.ingredients.has_value() : in.ingredientFileThere;
@@ -70,7 +87,7 @@ TickOutcome ControllerTick(ControllerRecords r, const TickInput& in) {
     const ButtonDetectionData loadedButton = r.button;
     // The levels this tick's step draws from reach the ingredient file before anything that
     // counts on them: a supply or a D made since the last tick, or the zeros of a missing file.
-    FileImage levelsBefore{kIngredientFile, FormatIngredientFile(r.ingredients)};
+    const IngredientSensingData levelsBefore = r.ingredients;
 
     ModeHandler(r, in);
     Commander(r, out);
@@ -95,24 +112,27 @@ TickOutcome ControllerTick(ControllerRecords r, const TickInput& in) {
     //     progress file with no run. No instant shows a run's mode without a run that is over.
     // On the first tick an existing button file is rewritten only when the start-up decision
     // changed what it says.
-    FileImage button{kButtonFile, FormatButtonFile(r.button)};
-    FileImage backup{kBackUpFile, FormatBackUpFile(r.backup)};
-    FileImage ingredients{kIngredientFile, FormatIngredientFile(r.ingredients)};
     const bool writeButton = !first || !buttonThere || r.button != loadedButton;
-    // The ingredient file is named once when the step leaves its levels as they were; at a
-    // run's last step its new levels come first and stand for the ones before.
+    // The ingredient file is named once when the step leaves its levels as they were (equal
+    // records have equal bytes); at a run's last step its new levels come first and stand for
+    // the ones before.
     if (step == RunStep::Ended) {
-        plan.writes.push_back(std::move(ingredients));
-        if (writeButton) plan.writes.push_back(std::move(button));
-        plan.writes.push_back(std::move(backup));
+        Plan(plan, planned, kIngredientFile, r.ingredients);
+        if (writeButton) Plan(plan, planned, kButtonFile, r.button);
+        Plan(plan, planned, kBackUpFile, r.backup);
     } else {
-        const bool levelsMoved = ingredients.content != levelsBefore.content;
-        plan.writes.push_back(std::move(levelsBefore));
-        if (writeButton) plan.writes.push_back(std::move(button));
-        if (step != RunStep::Heating) plan.writes.push_back(std::move(backup));
-        if (levelsMoved) plan.writes.push_back(std::move(ingredients));
+        Plan(plan, planned, kIngredientFile, levelsBefore);
+        if (writeButton) Plan(plan, planned, kButtonFile, r.button);
+        if (step != RunStep::Heating) Plan(plan, planned, kBackUpFile, r.backup);
+        if (r.ingredients != levelsBefore) Plan(plan, planned, kIngredientFile, r.ingredients);
     }
+    plan.writes.resize(planned);
     r.firstTick = 0;
     out.records = r;
+}
+
+TickOutcome ControllerTick(ControllerRecords records, const TickInput& input) {
+    TickOutcome out;
+    ControllerTick(records, input, out);
     return out;
 }

@@ -44,10 +44,19 @@ struct TickOutcome {
     StepTaken ran;
 };
 
-// The bytes of the tick's panels, from home back to home, as one frame.
+// The bytes of the tick's panels, from home back to home, as one frame, in place of what
+// `frame` held. A frame kept from tick to tick keeps its storage: a tick draws it without
+// allocating.
+void FormatTickFrame(std::string& frame, const std::tm& tickTime, const ControllerRecords& records,
+                     int32_t warning);
+// The same bytes as a string of their own.
 std::string TickFrame(const std::tm& tickTime, const ControllerRecords& records, int32_t warning);
 
 // The whole tick over the records: re-arming, the file controllers' effects on the records,
 // the start-up decision on the first tick or the command selection on the others, the drop of
 // a refused request, the run's step, the panels, and the order of the saves.
 TickOutcome ControllerTick(ControllerRecords records, const TickInput& input);
+// The same tick in place of what `outcome` held. An outcome kept from tick to tick keeps the
+// storage of its plan's files, so a tick whose plan has the shape of the last one's (every
+// waiting tick) allocates nothing.
+void ControllerTick(const ControllerRecords& records, const TickInput& input, TickOutcome& outcome);

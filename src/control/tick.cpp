@@ -12,7 +12,7 @@
 // The files are given their bytes before the frame is drawn, so a panel never shows a step
 // that a process ended at that moment would lose; the bells come last, as their pauses hold
 // the thread.
-void RunTick(Machine& m) {
+void RunTick(Machine& m, TickBuffers& kept) {
     TickInput input;
     // Every stage sees the same time: the second in which the previous tick ended.
     input.tickTime = LocalTime(m.tickMark);
@@ -22,7 +22,8 @@ void RunTick(Machine& m) {
         input.buttonFileThere = ButtonInterfaceController(m.stateFiles);
         input.ingredientFileThere = SensorInterfaceController(m.stateFiles);
     }
-    TickOutcome outcome = ControllerTick(m, input);
+    ControllerTick(m, input, kept.outcome);
+    const TickOutcome& outcome = kept.outcome;
     static_cast<ControllerRecords&>(m) = outcome.records;
     SaveStateFiles(outcome.plan.writes, m.stateFiles);
     SyncStateDirectory(m.stateFiles);  // once, after every rename of the tick
@@ -31,7 +32,8 @@ void RunTick(Machine& m) {
     m.screen.panelDrawn = true;
     m.screen.tickTime = input.tickTime;
     m.screen.warningCode = outcome.plan.warning;
-    std::fputs(TickFrame(input.tickTime, m, outcome.plan.warning).c_str(), stdout);
+    FormatTickFrame(kept.frame, input.tickTime, m, outcome.plan.warning);
+    std::fputs(kept.frame.c_str(), stdout);
     SpeakerController(outcome.plan.warning);
     m.tickMark = ClockNow().tv_sec;
 }

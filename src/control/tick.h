@@ -2,7 +2,17 @@
 // write what its plan says, draw, ring.
 #pragma once
 
+#include <string>
+
+#include "control/step.h"
 #include "state/records.h"
 
+// What one tick leaves for the next: the step's outcome and the frame's bytes, whose storage
+// the next tick reuses, so that a waiting tick allocates nothing. The main loop keeps it.
+struct TickBuffers {
+    TickOutcome outcome;
+    std::string frame;
+};
+
 // Runs the tick that is due and sets the tick mark to the clock read after it.
-void RunTick(Machine& machine);
+void RunTick(Machine& machine, TickBuffers& kept);

@@ -1,51 +1,90 @@
 #include "display/status.h"
 
-#include <algorithm>
-#include <cstdarg>
-#include <cstdio>
+#include <array>
+#include <string_view>
+
+#include "state/record_text.h"
 
 namespace {
 
-// printf-style append: the panel's field widths count bytes, exactly as printf counts them.
-[[gnu::format(printf, 2, 3)]] void Append(std::string& out, const char* format, ...) {
-    char line[256];
-    va_list args;
-    va_start(args, format);
-    int length = std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    if (length > 0) out.append(line, std::min(static_cast<std::size_t>(length), sizeof line - 1));
+// A label right-aligned in a field of `Width` bytes, as printf's "%25s" pads it, and the space
+// after it. The widths count bytes, not columns: a Korean syllable is three bytes of UTF-8 and
+// two columns, so the labels line up on the screen as the machine has always drawn them.
+template <std::size_t Width, std::size_t N>
+constexpr std::array<char, Width + 1> RightAligned(const char (&label)[N]) {
+    constexpr std::size_t length = N - 1;
+    static_assert(length <= Width, "a label wider than its field");
+    std::array<char, Width + 1> field{};
+    for (char& c : field) c = ' ';
+    for (std::size_t k = 0; k < length; ++k) field[Width - length + k] = label[k];
+    return field;
 }
+
+constexpr auto kClockLabel = RightAligned<25>("현재 시간");
+constexpr auto kStateLabel = RightAligned<25>("현재 상태");
+constexpr auto kCupLabel = RightAligned<25>("선택 농도");
+constexpr auto kTemperatureLabel = RightAligned<25>("선택 온도");
+constexpr auto kWaterLabel = RightAligned<24>("물 잔량");
+constexpr auto kBeansLabel = RightAligned<25>("원두 잔량");
+constexpr auto kBasketLabel = RightAligned<27>("커피 가루 유무");
+constexpr auto kSpentLabel = RightAligned<29>("커피 가루 청소 필요");
+constexpr auto kExtractTimeLabel = RightAligned<27>("추출 예약 시간");
+constexpr auto kCleanTimeLabel = RightAligned<27>("청소 예약 시간");
+constexpr auto kReservedCupLabel = RightAligned<27>("커피 예약 농도");
+constexpr auto kReservedTemperatureLabel = RightAligned<27>("커피 예약 온도");
+
+constexpr std::string_view kTop = "\033[14B----------STATUS DISPLAY---------\n";
+constexpr std::string_view kBottom = "---------------------------------\n\033[28A";
+// A level over its capacity, the unit left-aligned in five bytes ("%-5s"): the spaces cover
+// what a longer unit or level left on the row.
+constexpr std::string_view kWaterCapacity = "/1000ml   \n";
+constexpr std::string_view kBeansCapacity = "/100g    \n";
 
 // Shown in place of a value that lies outside its domain; as wide as the value it stands for,
 // so the next in-range value covers it whole.
 constexpr const char* kUnknownWord = "--    ";  // a state word is six columns
-constexpr const char* kUnknownTemperature = "--";
-constexpr const char* kUnknownMark = "-";
+constexpr std::string_view kUnknownTemperature = "--";
+constexpr std::string_view kUnknownMark = "-";
+constexpr std::string_view kUnknownNumber = "--";
 
-const char* TemperatureWord(int32_t temperature, const char* unknown) {
+void Put(std::string& out, const auto& bytes) { out.append(bytes.data(), bytes.size()); }
+
+std::string_view TemperatureWord(int32_t temperature, std::string_view unknown) {
     if (temperature == kHot) return "온";
     if (temperature == kCold) return "냉";
     return unknown;
 }
 
-const char* PresentMark(int32_t powder) {
+std::string_view PresentMark(int32_t powder) {
     if (powder == kBasketReady) return "O";
     if (powder == kBasketEmpty || powder == kBasketSpent) return "X";
     return kUnknownMark;
 }
 
-void AppendTwoDigits(std::string& out, int32_t value, int32_t max) {
+// printf's "%02d": at least two digits, a zero before a single one; a negative value keeps
+// its sign and is wide enough already.
+void AppendTwoDigits(std::string& out, int value) {
+    if (value >= 0 && value < 10) out += '0';
+    AppendDecimal(out, value);
+}
+
+void AppendInRange(std::string& out, int32_t value, int32_t max) {
     if (value >= 0 && value <= max) {
-        Append(out, "%02d", value);
+        AppendTwoDigits(out, value);
     } else {
-        out += "--";
+        Put(out, kUnknownNumber);
     }
 }
 
 void AppendReservationTime(std::string& out, int32_t hour, int32_t minute) {
-    AppendTwoDigits(out, hour, 23);
+    AppendInRange(out, hour, 23);
     out += ':';
-    AppendTwoDigits(out, minute, 59);
+    AppendInRange(out, minute, 59);
+    out += '\n';
+}
+
+void AppendLine(std::string& out, std::string_view value) {
+    Put(out, value);
     out += '\n';
 }
 
@@ -62,31 +101,53 @@ const char* StateWord(const BackUpData& p) {
     return kUnknownWord;
 }
 
-std::string StatusPanelText(const std::tm& t, const ButtonDetectionData& b,
-                            const IngredientSensingData& i, const BackUpData& p) {
-    std::string out = "\033[14B";
-    out += "----------STATUS DISPLAY---------\n";
-    Append(out, "%25s %02d:%02d:%02d\n", "현재 시간", t.tm_hour, t.tm_min, t.tm_sec);
-    Append(out, "%25s %s\n", "현재 상태", StateWord(p));
-    Append(out, "%25s %dml\n", "선택 농도", b.concentration);
-    Append(out, "%25s %s\n", "선택 온도", TemperatureWord(b.temperature, kUnknownTemperature));
-    Append(out, "%24s %d/1000%-5s\n", "물 잔량", i.water, "ml");
-    Append(out, "%25s %d/100%-5s\n", "원두 잔량", i.beans, "g");
-    Append(out, "%27s %s\n", "커피 가루 유무", PresentMark(i.powder));
-    Append(out, "%29s %s\n", "커피 가루 청소 필요", i.powder == kBasketSpent ? "O" : "X");
-    Append(out, "%27s ", "추출 예약 시간");
+void AppendStatusPanel(std::string& out, const std::tm& t, const ButtonDetectionData& b,
+                       const IngredientSensingData& i, const BackUpData& p) {
+    Put(out, kTop);
+    Put(out, kClockLabel);
+    AppendTwoDigits(out, t.tm_hour);
+    out += ':';
+    AppendTwoDigits(out, t.tm_min);
+    out += ':';
+    AppendTwoDigits(out, t.tm_sec);
+    out += '\n';
+    Put(out, kStateLabel);
+    AppendLine(out, StateWord(p));
+    Put(out, kCupLabel);
+    AppendDecimal(out, b.concentration);
+    AppendLine(out, "ml");
+    Put(out, kTemperatureLabel);
+    AppendLine(out, TemperatureWord(b.temperature, kUnknownTemperature));
+    Put(out, kWaterLabel);
+    AppendDecimal(out, i.water);
+    Put(out, kWaterCapacity);
+    Put(out, kBeansLabel);
+    AppendDecimal(out, i.beans);
+    Put(out, kBeansCapacity);
+    Put(out, kBasketLabel);
+    AppendLine(out, PresentMark(i.powder));
+    Put(out, kSpentLabel);
+    AppendLine(out, i.powder == kBasketSpent ? "O" : "X");
+    Put(out, kExtractTimeLabel);
     AppendReservationTime(out, b.extractHour, b.extractMinute);
-    Append(out, "%27s ", "청소 예약 시간");
+    Put(out, kCleanTimeLabel);
     AppendReservationTime(out, b.cleanHour, b.cleanMinute);
-    Append(out, "%27s ", "커피 예약 농도");
+    Put(out, kReservedCupLabel);
     const int32_t reserved = b.reservedConcentration;
     if (reserved == 100 || reserved == 200 || reserved == 300) {
-        Append(out, "%dml\n", reserved);
+        AppendDecimal(out, reserved);
+        AppendLine(out, "ml");
     } else {
-        out += "--\n";
+        AppendLine(out, kUnknownNumber);
     }
-    Append(out, "%27s %s\n", "커피 예약 온도", TemperatureWord(b.reservedTemperature, "--"));
-    out += "---------------------------------\n";
-    out += "\033[28A";
+    Put(out, kReservedTemperatureLabel);
+    AppendLine(out, TemperatureWord(b.reservedTemperature, kUnknownTemperature));
+    Put(out, kBottom);
+}
+
+std::string StatusPanelText(const std::tm& tickTime, const ButtonDetectionData& button,
+                            const IngredientSensingData& ingredients, const BackUpData& backup) {
+    std::string out;
+    AppendStatusPanel(out, tickTime, button, ingredients, backup);
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 
 namespace {
@@ -25,14 +26,23 @@ void Pause(useconds_t micros) {
 
 }  // namespace
 
-std::string WarningPanelText(int code) {
-    std::string out = "\033[29B";
-    out += "----------------WARNING DISPLAY----------------\n";
-    out += Message(code);
-    out += '\n';
-    out += "-----------------------------------------------\n";
-    out += "\033[32A";
-    return out;
+const std::string& WarningPanelText(int code) {
+    // Built once: the panels are constants, and a tick that shows one only copies its bytes.
+    static const std::array<std::string, 4> panels = [] {
+        std::array<std::string, 4> built;
+        for (int c = 0; c < 4; ++c) {
+            std::string& out = built[static_cast<std::size_t>(c)];
+            out = "\033[29B";
+            out += "----------------WARNING DISPLAY----------------\n";
+            out += Message(c);
+            out += '\n';
+            out += "-----------------------------------------------\n";
+            out += "\033[32A";
+        }
+        return built;
+    }();
+    const bool known = code >= kWarningWater && code <= kWarningSpentGrounds;
+    return panels[known ? static_cast<std::size_t>(code) : 0];
 }
 
 void Sound1() { Bell(); }

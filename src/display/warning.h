@@ -5,8 +5,9 @@
 
 #include "state/records.h"
 
-// The exact bytes of the warning panel for a code of 1, 2 or 3.
-std::string WarningPanelText(int code);
+// The exact bytes of the warning panel for a code of 1, 2 or 3 (any other code: the borders
+// around an empty message).
+const std::string& WarningPanelText(int code);
 
 // One bell: not enough water.
 void Sound1();

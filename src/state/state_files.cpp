@@ -6,33 +6,9 @@
 #include <utility>
 
 #include "state/file_replace.h"
+#include "state/record_text.h"
 
 namespace {
-
-// The fields of each record in file order, so writing and reading walk the same list.
-std::array<int32_t*, 9> Fields(ButtonDetectionData& b) {
-    return {&b.mode,          &b.temperature,         &b.concentration,
-            &b.cleanHour,     &b.cleanMinute,         &b.extractHour,
-            &b.extractMinute, &b.reservedTemperature, &b.reservedConcentration};
-}
-
-std::array<int32_t*, 3> Fields(IngredientSensingData& i) { return {&i.water, &i.beans, &i.powder}; }
-
-std::array<int32_t*, 7> Fields(BackUpData& p) {
-    return {&p.brewing,  &p.heating,    &p.grinding,  &p.extracting,
-            &p.cleaning, &p.startWater, &p.startBeans};
-}
-
-// The fields of a record as written: one space between them, no line end.
-template <typename Record>
-std::string Format(Record record) {
-    std::string text;
-    for (int32_t* field : Fields(record)) {
-        if (!text.empty()) text += ' ';
-        text += std::to_string(*field);
-    }
-    return text;
-}
 
 // The white space formatted input skips before a number.
 bool IsFileSpace(int c) {
@@ -94,11 +70,21 @@ std::optional<std::string> ReadStateFile(const char* name) {
 
 }  // namespace
 
-std::string FormatButtonFile(const ButtonDetectionData& button) { return Format(button); }
-std::string FormatIngredientFile(const IngredientSensingData& ingredients) {
-    return Format(ingredients);
+std::string FormatButtonFile(const ButtonDetectionData& button) {
+    std::string text;
+    FormatRecordInto(text, button);
+    return text;
 }
-std::string FormatBackUpFile(const BackUpData& backup) { return Format(backup); }
+std::string FormatIngredientFile(const IngredientSensingData& ingredients) {
+    std::string text;
+    FormatRecordInto(text, ingredients);
+    return text;
+}
+std::string FormatBackUpFile(const BackUpData& backup) {
+    std::string text;
+    FormatRecordInto(text, backup);
+    return text;
+}
 
 void ReadFields(std::string_view text, std::span<int32_t* const> fields) {
     TextSource in{text};
@@ -106,17 +92,17 @@ void ReadFields(std::string_view text, std::span<int32_t* const> fields) {
 }
 
 void ParseButtonFile(std::string_view text, ButtonDetectionData& button) {
-    auto fields = Fields(button);
+    auto fields = RecordFields(button);
     ReadFields(text, fields);
 }
 
 void ParseIngredientFile(std::string_view text, IngredientSensingData& ingredients) {
-    auto fields = Fields(ingredients);
+    auto fields = RecordFields(ingredients);
     ReadFields(text, fields);
 }
 
 void ParseBackUpFile(std::string_view text, BackUpData& backup) {
-    auto fields = Fields(backup);
+    auto fields = RecordFields(backup);
     ReadFields(text, fields);
 }
 

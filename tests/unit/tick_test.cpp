@@ -20,7 +20,8 @@ protected:
     static std::string TickOutput(Machine& m) {
         std::fflush(stdout);
         testing::internal::CaptureStdout();
-        RunTick(m);
+        TickBuffers kept;
+        RunTick(m, kept);
         std::fflush(stdout);
         return testing::internal::GetCapturedStdout();
     }

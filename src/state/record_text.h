@@ -1,0 +1,25 @@
+// The records' fields in file order and the decimal text of their numbers: the bytes of the
+// three state files, written into a string the caller keeps, so that a tick that formats them
+// again reuses that string's storage and allocates nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "state/records.h"
+
+// The fields of each record in file order: writing and reading walk the same list.
+std::array<int32_t*, 9> RecordFields(ButtonDetectionData& button);
+std::array<int32_t*, 3> RecordFields(IngredientSensingData& ingredients);
+std::array<int32_t*, 7> RecordFields(BackUpData& backup);
+
+// Appends the value in decimal, with a '-' before a negative one and nothing else: the text
+// of std::to_string and of printf's "%d".
+void AppendDecimal(std::string& text, int32_t value);
+
+// Replaces `text` with the bytes of the record's file: its fields in order, one space between
+// them, nothing after the last.
+void FormatRecordInto(std::string& text, const ButtonDetectionData& button);
+void FormatRecordInto(std::string& text, const IngredientSensingData& ingredients);
+void FormatRecordInto(std::string& text, const BackUpData& backup);
