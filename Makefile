@@ -2,9 +2,9 @@
 # the tests need and runs them all. `make package` builds the Debian package, `make lint` runs
 # clang-tidy and cppcheck over src/ and checks the layout of src/ and tests/, `make screenshot`
 # redraws docs/screen.svg, `make bench` measures the cost of the release build beside a
-# minimal reference loop, `make fuzz` runs the fuzz targets, `make soak` the crash and start-up
-# tests at length, `make mutants` the tests against one-line changes to src/ and lists the
-# changes that no test caught.
+# minimal reference loop and the twin of its waiting tick and writes docs/cost.md, `make fuzz`
+# runs the fuzz targets, `make soak` the crash and start-up tests at length, `make mutants` the
+# tests against one-line changes to src/ and lists the changes that no test caught.
 RUN_PACKAGES     := cmake ninja-build g++
 TEST_PACKAGES    := cmake ninja-build g++ clang libgtest-dev libvterm-dev pkg-config faketime libfaketime \
                     dpkg-dev binutils lintian devscripts groff-base libxml2-utils
@@ -102,9 +102,14 @@ mutants:
 	@scripts/ensure-packages python3 $(TEST_PACKAGES)
 	python3 scripts/mutants.py --count $(MUTANTS) --jobs $(MUTANT_JOBS) $(MUTANT_SEED:%=--seed %)
 
+# The whole page docs/cost.md is the bench's output: written there when the bench has run to
+# its end. COFFEE_BENCH_SECONDS shortens the idle window (300 s) for a quick look.
 bench: build
 	@scripts/ensure-packages $(BENCH_PACKAGES)
-	./build/release/coffee-bench ./build/release/coffee-sim ./build/release/coffee-reference-loop
+	./build/release/coffee-bench ./build/release/coffee-sim ./build/release/coffee-reference-loop \
+	  ./build/release/coffee-twin-loop > build/release/cost.md
+	cp build/release/cost.md docs/cost.md
+	cat docs/cost.md
 
 clean:
 	rm -rf build

@@ -1,8 +1,11 @@
-// make bench: what the simulator costs, measured on the real clock beside the minimal reference
-// loop (bench/reference_loop.cpp), both in 33x50 pseudo-terminals at the same time: a minute
-// idle, and a minute in which a hot extraction and then a cleaning run. Prints one table per
-// minute, each figure beside the reference's with their ratio, and the targets it meets.
+// make bench: what the simulator costs, measured on the real clock beside the twin of its
+// waiting tick (bench/twin_loop.cpp) and the minimal reference loop (bench/reference_loop.cpp),
+// all in 33x50 pseudo-terminals at the same time: start-up, a long idle window, and a minute in
+// which a hot extraction and then a cleaning run, on the disk and on tmpfs. Prints the cost
+// document (docs/cost.md) on standard output.
 #include <poll.h>
+#include <sys/statfs.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,25 +15,39 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cost_report.h"
+#include "results.h"
 #include "traced_run.h"
+#include "waiting_second.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using cost::Chunk;
+using cost::Figures;
 using cost::ProcessReading;
+using cost::Results;
+using cost::StartFigures;
+using cost::Trace;
 using cost::TracedRun;
+using cost::Window;
 
 constexpr const char* kClockLabel = "현재 시간 ";
+constexpr const char* kMenuLine = "--------------MENU";
+constexpr const char* kStateLabel = "현재 상태 ";
 constexpr const char* kWaitingWord = "현재 상태 대기중";
+constexpr long kTmpfsMagic = 0x01021994;
 
-// A minute, or the seconds COFFEE_BENCH_SECONDS gives for a quick look.
-double WindowSeconds() {
-    const char* given = std::getenv("COFFEE_BENCH_SECONDS");
-    return given != nullptr ? std::strtod(given, nullptr) : 60.0;
+struct Programs {
+    std::string sim, reference, twin;
+};
+
+double EnvNumber(const char* name, double fallback) {
+    const char* given = std::getenv(name);
+    return given != nullptr && *given != '\0' ? std::strtod(given, nullptr) : fallback;
 }
 
 std::size_t Count(const std::string& text, const std::string& what) {
@@ -40,224 +57,288 @@ std::size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-double Median(std::vector<double> values) {
-    if (values.empty()) return -1;
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-// The figures of one program over the window.
-struct Figures {
-    double cpuPercent = 0;
-    double terminalBytesPerSecond = 0;
-    double lagMedianMs = -1;
-    double lagMaxMs = -1;
-    int secondsWithTick = 0;
-    int seconds = 0;
-    double peakRssKiB = 0;
-    double replacementsPerMinute = 0;
-    double fsyncsPerMinute = 0;
-    double storageBytesPerMinute = 0;
-};
-
-// The tick lag of each whole second of the window: from the change of the second to the
-// first output of that second, for the seconds whose output shows the clock.
-Figures Measure(const TracedRun& run, double from, double to, const ProcessReading& start,
-                const ProcessReading& end) {
-    Figures f;
-    const double span = end.at - start.at;
-    const double perMinute = 60.0 / span;
-    f.cpuPercent = 100.0 * (end.cpuSeconds - start.cpuSeconds) / span;
-    f.peakRssKiB = static_cast<double>(end.peakRssKiB);
-    f.replacementsPerMinute = run.Renames(from, to) * perMinute;
-    f.fsyncsPerMinute = run.Fsyncs(from, to) * perMinute;
-    f.storageBytesPerMinute =
-        static_cast<double>(end.storageBytes - start.storageBytes) * perMinute;
-    std::vector<double> lags;
-    std::size_t bytes = 0;
-    for (long s = static_cast<long>(from); s + 1 <= static_cast<long>(to); ++s) {
-        ++f.seconds;
-        std::string text;
-        double first = -1;
-        for (const Chunk& chunk : run.Chunks()) {
-            if (chunk.at < static_cast<double>(s) || chunk.at >= static_cast<double>(s + 1))
-                continue;
-            if (first < 0) first = (chunk.at - static_cast<double>(s)) * 1000;
-            text += chunk.bytes;
-        }
-        bytes += text.size();
-        if (text.find(kClockLabel) == std::string::npos) continue;
-        ++f.secondsWithTick;
-        lags.push_back(first);
-    }
-    f.terminalBytesPerSecond = f.seconds > 0 ? static_cast<double>(bytes) / f.seconds : 0;
-    f.lagMedianMs = Median(lags);
-    f.lagMaxMs = lags.empty() ? -1 : *std::max_element(lags.begin(), lags.end());
-    return f;
-}
-
-// Reads both terminals until the given moment, calling `step` after each read.
+// Reads every terminal until the given moment, calling `step` after each read.
 template <typename Step>
-void PumpUntil(TracedRun& a, TracedRun& b, double until, Step step) {
+void PumpUntil(const std::vector<TracedRun*>& runs, double until, Step step) {
+    std::vector<pollfd> fds;
     for (double now = cost::RealNow(); now < until; now = cost::RealNow()) {
-        pollfd fds[] = {{a.Master(), POLLIN, 0}, {b.Master(), POLLIN, 0}};
-        poll(fds, 2, std::max(1, static_cast<int>((until - now) * 1000)));
-        a.ReadAvailable();
-        b.ReadAvailable();
+        fds.clear();
+        for (TracedRun* run : runs) fds.push_back({run->Master(), POLLIN, 0});
+        poll(fds.data(), fds.size(), std::max(1, static_cast<int>((until - now) * 1000)));
+        for (TracedRun* run : runs) run->ReadAvailable();
         step();
     }
 }
 
-std::string Ratio(double value, double reference) {
-    if (reference == 0) return value == 0 ? "=" : "n/a";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value / reference);
-    return text;
+void PumpUntil(const std::vector<TracedRun*>& runs, double until) {
+    PumpUntil(runs, until, [] {});
 }
 
-struct Row {
-    const char* measure;
-    double value;
-    double reference;
-    const char* format;
-    std::string target;  // "" none; else "met: ..." or "MISSED: ..."
-};
-
-std::string Target(bool met, const char* what) {
-    return std::string(met ? "met: " : "MISSED: ") + what;
+// The bytes from one clock label to the next in the simulator's second and third ticks, after
+// its start-up writes: the size of frame the reference loop writes.
+std::size_t LearnFrameBytes(TracedRun& sim, const std::vector<TracedRun*>& alsoRead) {
+    std::vector<TracedRun*> runs = alsoRead;
+    runs.push_back(&sim);
+    const double deadline = cost::RealNow() + 10;
+    while (cost::RealNow() < deadline) {
+        PumpUntil(runs, cost::RealNow() + 0.1);
+        const std::string all = sim.OutputSince(0);
+        if (Count(all, kClockLabel) < 4) continue;
+        std::size_t second = 0;
+        for (int n = 0; n < 2; ++n) second = all.find(kClockLabel, second + 1);
+        return all.find(kClockLabel, second + 1) - second;
+    }
+    std::fprintf(stderr, "the simulator showed no ticks\n");
+    std::exit(1);
 }
 
-void PrintTable(const char* title, const Figures& sim, const Figures& ref, bool idle) {
-    std::printf(
-        "\n%s\n\n| measure | coffee-sim | reference loop | ratio | target "
-        "|\n|---|---|---|---|---|\n",
-        title);
-    const Row rows[] = {
-        {"CPU, % of one core", sim.cpuPercent, ref.cpuPercent, "%.4f",
-         idle ? Target(sim.cpuPercent <= 1.3 * ref.cpuPercent, "at most 1.3x the reference") : ""},
-        {"bytes to the terminal per second", sim.terminalBytesPerSecond, ref.terminalBytesPerSecond,
-         "%.0f", ""},
-        {"seconds with a tick, of the window's", static_cast<double>(sim.secondsWithTick),
-         static_cast<double>(ref.secondsWithTick), "%.0f",
-         Target(sim.secondsWithTick == sim.seconds, "every one")},
-        {"tick lag median, ms after the second changes", sim.lagMedianMs, ref.lagMedianMs, "%.3f",
-         idle ? Target(sim.lagMedianMs <= ref.lagMedianMs + 0.5,
-                       "at most 0.5 ms above the reference")
-              : ""},
-        {"tick lag max, ms", sim.lagMaxMs, ref.lagMaxMs, "%.3f", ""},
-        {"peak resident memory (VmHWM), KiB", sim.peakRssKiB, ref.peakRssKiB, "%.0f",
-         Target(sim.peakRssKiB <= 4096, "at most 4 MiB")},
-        {"state-file replacements per minute", sim.replacementsPerMinute, ref.replacementsPerMinute,
-         "%.1f", idle ? Target(sim.replacementsPerMinute == 0, "0") : ""},
-        {"fsyncs per minute", sim.fsyncsPerMinute, ref.fsyncsPerMinute, "%.1f",
-         idle ? Target(sim.fsyncsPerMinute == 0, "0") : ""},
-        {"storage bytes written per minute", sim.storageBytesPerMinute, ref.storageBytesPerMinute,
-         "%.0f", idle ? Target(sim.storageBytesPerMinute == 0, "0") : ""},
-    };
-    for (const Row& row : rows) {
-        char value[32];
-        char reference[32];
-        std::snprintf(value, sizeof value, row.format, row.value);
-        std::snprintf(reference, sizeof reference, row.format, row.reference);
-        std::printf("| %s | %s | %s | %s | %s |\n", row.measure, value, reference,
-                    Ratio(row.value, row.reference).c_str(), row.target.c_str());
-    }
+fs::path Fresh(const fs::path& dir) {
+    fs::create_directories(dir);
+    return dir;
 }
 
-// One minute of both programs side by side. Busy: a hot 200 ml extraction is asked for as the
-// window opens, and a cleaning as soon as the extraction has ended.
-void RunMinute(const std::string& binary, const std::string& reference, const fs::path& root,
-               bool busy) {
-    const fs::path simDir = root / (busy ? "busy" : "idle");
-    const fs::path refDir = root / (busy ? "busy-reference" : "idle-reference");
-    fs::create_directories(simDir);
-    fs::create_directories(refDir);
-    if (busy) std::ofstream(simDir / "IngredientSensingData.txt") << "1000 100 0";
-
-    TracedRun sim({binary}, simDir, root / (busy ? "busy.strace" : "idle.strace"));
-    // The reference writes frames of the size of the simulator's ticks: learned from its
-    // second and third ticks, which follow the start-up writes.
-    std::size_t frameBytes = 0;
-    {
-        const double deadline = cost::RealNow() + 10;
-        while (cost::RealNow() < deadline) {
-            pollfd fd{sim.Master(), POLLIN, 0};
-            poll(&fd, 1, 100);
-            sim.ReadAvailable();
-            const std::string all = sim.OutputSince(0);
-            if (Count(all, kClockLabel) < 4) continue;
-            std::size_t second = 0;
-            for (int n = 0; n < 2; ++n) second = all.find(kClockLabel, second + 1);
-            const std::size_t third = all.find(kClockLabel, second + 1);
-            frameBytes = third - second;
-            break;
-        }
-    }
-    if (frameBytes == 0) {
-        std::fprintf(stderr, "the simulator showed no ticks\n");
-        std::exit(1);
-    }
-    TracedRun ref({reference, std::to_string(frameBytes)}, refDir,
-                  root / (busy ? "busy-reference.strace" : "idle-reference.strace"));
+// A window of whole seconds in which the runs go side by side; the first run's CPU over each
+// other's, minute by minute, goes into the window too. `step` acts between reads.
+template <typename Step>
+Window Observe(const std::vector<std::string>& names, const std::vector<TracedRun*>& runs,
+               double seconds, Step step) {
+    Window w;
+    w.seconds = seconds;
+    w.names = names;
     const double from = std::ceil(cost::RealNow() + 1.5);
-    PumpUntil(sim, ref, from, [] {});
-    const ProcessReading simStart = sim.Read();
-    const ProcessReading refStart = ref.Read();
-    const double to = from + WindowSeconds();
+    PumpUntil(runs, from);
+    std::vector<ProcessReading> start;
+    for (TracedRun* run : runs) start.push_back(run->Read());
+    std::vector<ProcessReading> mark = start;
+    w.minuteRatios.resize(runs.size() - 1);
+    const double to = from + seconds;
+    for (double at = from; at < to;) {
+        at = std::min(to, at + 60);
+        PumpUntil(runs, at, step);
+        std::vector<ProcessReading> now;
+        for (TracedRun* run : runs) now.push_back(run->Read());
+        if (now[0].at - mark[0].at >= 30) {  // a last piece shorter than that says little
+            const double first = cost::CpuPercent(mark[0], now[0]);
+            for (std::size_t k = 1; k < runs.size(); ++k) {
+                const double other = cost::CpuPercent(mark[k], now[k]);
+                if (other > 0) w.minuteRatios[k - 1].push_back(first / other);
+            }
+        }
+        mark = now;
+    }
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        w.figures.push_back(cost::Measure(*runs[k], from, to, start[k], mark[k]));
+    }
+    return w;
+}
 
-    enum class Stage {
-        AskExtraction,
-        Extracting,
-        Cleaning,
-        Done
-    } stage = busy ? Stage::AskExtraction : Stage::Done;
-    std::size_t seen = sim.Chunks().size();
+Window RunIdle(const Programs& p, const fs::path& root, double seconds) {
+    TracedRun sim({p.sim}, Fresh(root / "idle"), root / "idle.strace");
+    TracedRun twin({p.twin}, Fresh(root / "idle-twin"), root / "idle-twin.strace");
+    const std::string frame = std::to_string(LearnFrameBytes(sim, {&twin}));
+    TracedRun ref({p.reference, frame}, Fresh(root / "idle-ref"), root / "idle-ref.strace");
+    TracedRun ref2({p.reference, frame}, Fresh(root / "idle-ref2"), root / "idle-ref2.strace");
+    return Observe({"coffee-sim", "twin", "reference", "reference, second copy"},
+                   {&sim, &twin, &ref, &ref2}, seconds, [] {});
+}
+
+// The busy minute's keys: a hot 200 ml extraction asked for as the window opens, and a
+// cleaning as soon as the extraction has ended.
+struct BusyScript {
+    enum class Stage { AskExtraction, Extracting, Cleaning, Done } stage = Stage::AskExtraction;
+    std::size_t seen = 0;
     bool running = false;
-    PumpUntil(sim, ref, to, [&] {
+
+    void Step(TracedRun& sim) {
         if (stage == Stage::Done) return;
         if (stage == Stage::AskExtraction) {
             sim.Send("E");
+            seen = sim.Chunks().size();
             stage = Stage::Extracting;
             return;
         }
         const std::string fresh = sim.OutputSince(seen);
         seen = sim.Chunks().size();
-        if (Count(fresh, "현재 상태 ") == 0) return;
-        const bool waiting = fresh.rfind(kWaitingWord) != std::string::npos &&
-                             fresh.rfind(kWaitingWord) == fresh.rfind("현재 상태 ");
+        if (Count(fresh, kStateLabel) == 0) return;
+        const std::size_t last = fresh.rfind(kStateLabel);
+        const bool waiting = fresh.rfind(kWaitingWord) == last;
         if (!waiting) running = true;
-        if (waiting && running) {
-            running = false;
-            if (stage == Stage::Extracting) {
-                sim.Send("C");
-                stage = Stage::Cleaning;
-            } else {
-                stage = Stage::Done;
-            }
+        if (!waiting || !running) return;
+        running = false;
+        if (stage == Stage::Extracting) {
+            sim.Send("C");
+            stage = Stage::Cleaning;
+        } else {
+            stage = Stage::Done;
         }
+    }
+};
+
+bool IsTmpfs(const fs::path& dir) {
+    struct statfs info {};
+    return statfs(dir.c_str(), &info) == 0 && static_cast<long>(info.f_type) == kTmpfsMagic;
+}
+
+Window RunBusy(const Programs& p, const fs::path& root, const fs::path& tmpfsRoot, Results& r) {
+    const fs::path disk = Fresh(root / "busy");
+    std::ofstream(disk / "IngredientSensingData.txt") << "1000 100 0";
+    std::unique_ptr<TracedRun> onTmpfs;
+    if (!tmpfsRoot.empty()) {
+        const fs::path dir = Fresh(tmpfsRoot / "busy");
+        std::ofstream(dir / "IngredientSensingData.txt") << "1000 100 0";
+        onTmpfs = std::make_unique<TracedRun>(std::vector<std::string>{p.sim}, dir,
+                                              root / "busy-tmpfs.strace");
+    }
+    TracedRun sim({p.sim}, disk, root / "busy.strace");
+    TracedRun twin({p.twin}, Fresh(root / "busy-twin"), root / "busy-twin.strace");
+    std::vector<TracedRun*> others = {&twin};
+    if (onTmpfs) others.push_back(onTmpfs.get());
+    const std::string frame = std::to_string(LearnFrameBytes(sim, others));
+    TracedRun ref({p.reference, frame}, Fresh(root / "busy-ref"), root / "busy-ref.strace");
+
+    std::vector<std::string> names = {"coffee-sim, disk"};
+    std::vector<TracedRun*> runs = {&sim};
+    if (onTmpfs) {
+        names.emplace_back("coffee-sim, tmpfs");
+        runs.push_back(onTmpfs.get());
+    }
+    names.insert(names.end(), {"twin", "reference"});
+    runs.insert(runs.end(), {&twin, &ref});
+    BusyScript onDisk;
+    BusyScript inMemory;
+    Window w = Observe(names, runs, 60, [&] {
+        onDisk.Step(sim);
+        if (onTmpfs) inMemory.Step(*onTmpfs);
     });
-    const ProcessReading simEnd = sim.Read();
-    const ProcessReading refEnd = ref.Read();
-    const Figures simFigures = Measure(sim, from, to, simStart, simEnd);
-    const Figures refFigures = Measure(ref, from, to, refStart, refEnd);
-    if (busy && stage != Stage::Done)
-        std::fprintf(stderr, "the runs did not both end within the minute\n");
-    PrintTable(busy ? "A minute with a hot 200 ml extraction and a cleaning:"
-                    : "A minute idle, after the first two ticks:",
-               simFigures, refFigures, !busy);
+    r.tmpfs = onTmpfs != nullptr;
+    r.busyEnded = onDisk.stage == BusyScript::Stage::Done &&
+                  (!onTmpfs || inMemory.stage == BusyScript::Stage::Done);
+    return w;
+}
+
+// One start of each program at once, each timed from just before its exec.
+struct Start {
+    std::unique_ptr<TracedRun> run;
+    double began = 0;
+    double menu = -1;
+    double tick = -1;
+    double rss = -1;
+};
+
+void RecordStart(const Start& s, StartFigures& into) {
+    if (s.tick < 0) return;
+    into.toMenuMs.push_back((s.menu - s.began) * 1000);
+    into.toFirstTickMs.push_back((s.tick - s.began) * 1000);
+    into.afterTurnMs.push_back((s.tick - std::floor(s.tick)) * 1000);
+    into.peakRssKiB.push_back(s.rss);
+}
+
+void RunStartUps(const Programs& p, const fs::path& root, int count, Results& r) {
+    const fs::path simDir = Fresh(root / "start");
+    {
+        // A first start makes the state files: every measured start finds them there.
+        TracedRun first({p.sim}, simDir, "", Trace::None);
+        const double deadline = cost::RealNow() + 5;
+        while (cost::RealNow() < deadline && Count(first.OutputSince(0), kClockLabel) == 0)
+            PumpUntil({&first}, cost::RealNow() + 0.05);
+        PumpUntil({&first}, cost::RealNow() + 0.3);
+    }
+    const fs::path twinDir = Fresh(root / "start-twin");
+    const fs::path refDir = Fresh(root / "start-ref");
+    for (int n = 0; n < count; ++n) {
+        Start starts[3];
+        const std::vector<std::string> argvs[3] = {{p.sim}, {p.twin}, {p.reference, "660"}};
+        const fs::path dirs[3] = {simDir, twinDir, refDir};
+        std::vector<TracedRun*> runs;
+        for (int k = 0; k < 3; ++k) {
+            starts[k].began = cost::RealNow();
+            starts[k].run = std::make_unique<TracedRun>(argvs[k], dirs[k], "", Trace::None);
+            runs.push_back(starts[k].run.get());
+        }
+        const double deadline = cost::RealNow() + 3;
+        PumpUntil(runs, deadline, [&] {
+            for (Start& s : starts) {
+                const std::vector<cost::Chunk>& chunks = s.run->Chunks();
+                if (s.tick >= 0 || chunks.empty()) continue;
+                const std::string all = s.run->OutputSince(0);
+                // The twin and the reference have no menu: their first output stands for it.
+                const bool menu = &s != &starts[0] || all.find(kMenuLine) != std::string::npos;
+                if (s.menu < 0 && menu) s.menu = chunks.back().at;
+                if (all.find(kClockLabel) != std::string::npos) {
+                    s.tick = chunks.back().at;
+                    s.rss = static_cast<double>(s.run->Read().peakRssKiB);
+                }
+            }
+        });
+        RecordStart(starts[0], r.simStart);
+        RecordStart(starts[1], r.twinStart);
+        RecordStart(starts[2], r.referenceStart);
+    }
+}
+
+// Which calls a waiting second of the program and of the twin makes, every call traced.
+void TraceWaitingSeconds(const Programs& p, const fs::path& root, Results& r) {
+    const fs::path simLog = root / "every-call.strace";
+    const fs::path twinLog = root / "every-call-twin.strace";
+    const double started = cost::RealNow();
+    TracedRun sim({p.sim}, Fresh(root / "trace"), simLog, Trace::Every);
+    TracedRun twin({p.twin}, Fresh(root / "trace-twin"), twinLog, Trace::Every);
+    PumpUntil({&sim, &twin}, started + 5.5);
+    r.programSecond = cost::WaitingSecond(simLog, started + 2.5);
+    r.twinSecond = cost::WaitingSecond(twinLog, started + 2.5);
+    std::string command;
+    for (const std::string& word : cost::StraceWords(Trace::Every, "LOG")) command += word + " ";
+    r.traceCommand = command + "coffee-sim";
+}
+
+std::string Machine(const fs::path& dir) {
+    std::string model = "unknown processor";
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    bool guest = false;
+    for (std::string line; std::getline(cpuinfo, line);) {
+        if (line.rfind("model name", 0) == 0 && model == "unknown processor")
+            model = line.substr(line.find(':') + 2);
+        if (line.rfind("flags", 0) == 0 && line.find(" hypervisor") != std::string::npos)
+            guest = true;
+    }
+    utsname system{};
+    uname(&system);
+    struct statfs info {};
+    statfs(dir.c_str(), &info);
+    const std::pair<unsigned long, const char*> kinds[] = {
+        {0xEF53, "ext4"},     {0x58465342, "xfs"},   {0x9123683E, "btrfs"},
+        {0x794C7630, "overlayfs"}, {0x01021994, "tmpfs"}, {0x6969, "nfs"}};
+    std::string kind = "an unnamed file system";
+    for (const auto& [magic, name] : kinds) {
+        if (static_cast<unsigned long>(info.f_type) == magic) kind = name;
+    }
+    char text[512];
+    std::snprintf(text, sizeof text, "%ld processors (`nproc`), %s%s, Linux %s, the working "
+                  "directory on %s",
+                  sysconf(_SC_NPROCESSORS_ONLN), model.c_str(), guest ? ", a virtual machine" : "",
+                  system.release, kind.c_str());
+    return text;
+}
+
+std::string Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s COFFEE-SIM REFERENCE-LOOP\n", argv[0]);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s COFFEE-SIM REFERENCE-LOOP TWIN-LOOP\n", argv[0]);
         return 2;
     }
     // Absolute, since the programs start in other directories.
-    const std::string binary = fs::absolute(argv[1]).string();
-    const std::string reference = fs::absolute(argv[2]).string();
+    const Programs programs{fs::absolute(argv[1]).string(), fs::absolute(argv[2]).string(),
+                            fs::absolute(argv[3]).string()};
     // The state files go where the operator's would: a scratch folder in the current directory.
     char pattern[] = "coffee-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
@@ -265,15 +346,26 @@ int main(int argc, char** argv) {
         return 1;
     }
     const fs::path root = fs::absolute(pattern);
-    std::printf(
-        "%s beside %s, real clock, 33x50 pseudo-terminals, %ld processors; "
-        "renames and fsyncs counted by strace --seccomp-bpf.\n",
-        binary.c_str(), reference.c_str(), sysconf(_SC_NPROCESSORS_ONLN));
-    std::fflush(stdout);
-    RunMinute(binary, reference, root, false);
-    std::fflush(stdout);
-    RunMinute(binary, reference, root, true);
+    // The busy minute again on tmpfs, where a sync costs nothing.
+    fs::path tmpfsRoot;
+    char inMemory[] = "/dev/shm/coffee-bench-XXXXXX";
+    if (IsTmpfs("/dev/shm") && mkdtemp(inMemory) != nullptr) tmpfsRoot = inMemory;
+
+    Results r;
+    r.date = Today();
+    r.machine = Machine(root);
+    const double idleSeconds = EnvNumber("COFFEE_BENCH_SECONDS", 300);
+    const int starts = static_cast<int>(EnvNumber("COFFEE_BENCH_STARTS", 15));
+    std::fprintf(stderr, "bench: start-ups, the traced seconds, %.0f s idle, a busy minute\n",
+                 idleSeconds);
+    RunStartUps(programs, root, starts, r);
+    TraceWaitingSeconds(programs, root, r);
+    r.idle = RunIdle(programs, root, idleSeconds);
+    r.busy = RunBusy(programs, root, tmpfsRoot, r);
+    if (!r.busyEnded) std::fprintf(stderr, "the runs did not both end within the minute\n");
     std::error_code ignored;
     fs::remove_all(root, ignored);
+    if (!tmpfsRoot.empty()) fs::remove_all(tmpfsRoot, ignored);
+    cost::PrintReport(r);
     return 0;
 }

@@ -53,8 +53,25 @@ pid_t ChildRunning(pid_t tracer, const std::string& binary) {
 
 }  // namespace
 
+std::vector<std::string> StraceWords(Trace trace, const std::string& log) {
+    if (trace == Trace::None) return {};
+    if (trace == Trace::Every) return {"strace", "-f", "-qq", "-ttt", "-o", log, "--"};
+    return {"strace",
+            "-f",
+            "--seccomp-bpf",
+            "-qq",
+            "-ttt",
+            "-e",
+            "trace=fsync,fdatasync,rename,renameat,renameat2",
+            "-e",
+            "signal=none",
+            "-o",
+            log,
+            "--"};
+}
+
 TracedRun::TracedRun(const std::vector<std::string>& argv, const std::string& dir,
-                     const std::string& log)
+                     const std::string& log, Trace trace)
     : log_(log) {
     winsize size{};
     size.ws_row = 33;
@@ -66,33 +83,22 @@ TracedRun::TracedRun(const std::vector<std::string>& argv, const std::string& di
         unsetenv("LD_PRELOAD");
         unsetenv("FAKETIME");
         setenv("TERM", "xterm", 1);
-        std::vector<std::string> words = {"strace",
-                                          "-f",
-                                          "--seccomp-bpf",
-                                          "-qq",
-                                          "-ttt",
-                                          "-e",
-                                          "trace=fsync,fdatasync,rename,renameat,renameat2",
-                                          "-e",
-                                          "signal=none",
-                                          "-o",
-                                          log,
-                                          "--"};
+        std::vector<std::string> words = StraceWords(trace, log);
         words.insert(words.end(), argv.begin(), argv.end());
         std::vector<char*> args;
         for (std::string& word : words) args.push_back(word.data());
         args.push_back(nullptr);
-        execvp("strace", args.data());
+        execvp(args.front(), args.data());
         _exit(127);
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    program_ = ChildRunning(tracer_, argv.front());
+    program_ = trace == Trace::None ? tracer_ : ChildRunning(tracer_, argv.front());
 }
 
 TracedRun::~TracedRun() {
     // strace ignores the polite signals while it runs a command.
     kill(program_, SIGKILL);
-    kill(tracer_, SIGKILL);
+    if (tracer_ != program_) kill(tracer_, SIGKILL);
     int status = 0;
     while (waitpid(tracer_, &status, 0) < 0 && errno == EINTR) {
     }

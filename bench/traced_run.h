@@ -1,6 +1,6 @@
-// One program measured by the cost bench: started in a 33x50 pseudo-terminal under strace,
-// which logs only its renames and fsyncs (a seccomp filter lets every other call run at full
-// speed), with its output kept by arrival time and its counters read from /proc.
+// One program measured by the cost bench: started in a 33x50 pseudo-terminal, by default under
+// strace logging only its renames and fsyncs (a seccomp filter lets every other call run at
+// full speed), with its output kept by arrival time and its counters read from /proc.
 #pragma once
 
 #include <sys/types.h>
@@ -11,6 +11,7 @@
 namespace cost {
 
 double RealNow();  // CLOCK_REALTIME in seconds
+
 
 struct Chunk {
     double at;  // when the bench read it, CLOCK_REALTIME seconds
@@ -25,10 +26,18 @@ struct ProcessReading {
     long peakRssKiB = 0;         // VmHWM
 };
 
+// How the program runs: under strace logging its renames and fsyncs, under strace logging every
+// call (slow: to see which calls a program makes, not what they cost), or on its own.
+enum class Trace { Counted, Every, None };
+
+// The strace command line of a run traced as `trace`, its log at `log`, before the program's.
+std::vector<std::string> StraceWords(Trace trace, const std::string& log);
+
 class TracedRun {
 public:
-    // Starts `argv` in `dir`, under strace logging to `log`.
-    TracedRun(const std::vector<std::string>& argv, const std::string& dir, const std::string& log);
+    // Starts `argv` in `dir`, under strace logging to `log` unless `trace` is None.
+    TracedRun(const std::vector<std::string>& argv, const std::string& dir, const std::string& log,
+              Trace trace = Trace::Counted);
     ~TracedRun();
     TracedRun(const TracedRun&) = delete;
     TracedRun& operator=(const TracedRun&) = delete;
@@ -39,6 +48,7 @@ public:
     const std::vector<Chunk>& Chunks() const { return chunks_; }
     std::string OutputSince(std::size_t chunk) const;
     ProcessReading Read() const;
+    [[nodiscard]] pid_t Program() const { return program_; }
     // Renames and fsyncs strace logged within [from, to).
     int Renames(double from, double to) const;
     int Fsyncs(double from, double to) const;
