@@ -211,7 +211,8 @@ class Run:
 
     def build(self, dest, log):
         jobs = max(2, (os.cpu_count() or 2) // self.args.jobs)
-        return self.step(dest, ["cmake", "--build", "--preset", "clang", "-j", str(jobs)], log)
+        # The whole clang tree, the end-to-end tests with it: the preset builds the unit tests only.
+        return self.step(dest, ["cmake", "--build", "build/clang", "-j", str(jobs)], log)
 
     def slot(self, k):
         dest = os.path.join(ROOT, str(k))

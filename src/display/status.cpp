@@ -1,6 +1,7 @@
 #include "display/status.h"
 
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "state/record_text.h"
@@ -47,7 +48,41 @@ constexpr std::string_view kUnknownTemperature = "--";
 constexpr std::string_view kUnknownMark = "-";
 constexpr std::string_view kUnknownNumber = "--";
 
-void Put(std::string& out, const auto& bytes) { out.append(bytes.data(), bytes.size()); }
+// Writes at a cursor in a buffer sized for the longest panel; each constant is one copy of a
+// size known when the program is built.
+struct Writer {
+    char* at;
+
+    void Put(const auto& bytes) {
+        std::memcpy(at, bytes.data(), bytes.size());
+        at += bytes.size();
+    }
+    void Put(char c) { *at++ = c; }
+    void Line(std::string_view value) {
+        Put(value);
+        Put('\n');
+    }
+    void Decimal(int32_t value) { at = WriteDecimal(at, value); }
+    // printf's "%02d": at least two digits, a zero before a single one; a negative value keeps
+    // its sign and is wide enough already.
+    void TwoDigits(int value) {
+        if (value >= 0 && value < 10) Put('0');
+        Decimal(value);
+    }
+    void InRange(int32_t value, int32_t max) {
+        if (value >= 0 && value <= max) {
+            TwoDigits(value);
+        } else {
+            Put(kUnknownNumber);
+        }
+    }
+    void ReservationTime(int32_t hour, int32_t minute) {
+        InRange(hour, 23);
+        Put(':');
+        InRange(minute, 59);
+        Put('\n');
+    }
+};
 
 std::string_view TemperatureWord(int32_t temperature, std::string_view unknown) {
     if (temperature == kHot) return "온";
@@ -61,32 +96,14 @@ std::string_view PresentMark(int32_t powder) {
     return kUnknownMark;
 }
 
-// printf's "%02d": at least two digits, a zero before a single one; a negative value keeps
-// its sign and is wide enough already.
-void AppendTwoDigits(std::string& out, int value) {
-    if (value >= 0 && value < 10) out += '0';
-    AppendDecimal(out, value);
-}
-
-void AppendInRange(std::string& out, int32_t value, int32_t max) {
-    if (value >= 0 && value <= max) {
-        AppendTwoDigits(out, value);
-    } else {
-        Put(out, kUnknownNumber);
-    }
-}
-
-void AppendReservationTime(std::string& out, int32_t hour, int32_t minute) {
-    AppendInRange(out, hour, 23);
-    out += ':';
-    AppendInRange(out, minute, 59);
-    out += '\n';
-}
-
-void AppendLine(std::string& out, std::string_view value) {
-    Put(out, value);
-    out += '\n';
-}
+// The most the panel can take: its constants, the longest state word, and every number as
+// long as a 32-bit number can be, with a little over.
+constexpr std::size_t kLongestPanel =
+    kTop.size() + kClockLabel.size() + kStateLabel.size() + kCupLabel.size() +
+    kTemperatureLabel.size() + kWaterLabel.size() + kBeansLabel.size() + kBasketLabel.size() +
+    kSpentLabel.size() + kExtractTimeLabel.size() + kCleanTimeLabel.size() +
+    kReservedCupLabel.size() + kReservedTemperatureLabel.size() + kWaterCapacity.size() +
+    kBeansCapacity.size() + kBottom.size() + 12 * kDecimalBytes + 64;
 
 }  // namespace
 
@@ -103,46 +120,49 @@ const char* StateWord(const BackUpData& p) {
 
 void AppendStatusPanel(std::string& out, const std::tm& t, const ButtonDetectionData& b,
                        const IngredientSensingData& i, const BackUpData& p) {
-    Put(out, kTop);
-    Put(out, kClockLabel);
-    AppendTwoDigits(out, t.tm_hour);
-    out += ':';
-    AppendTwoDigits(out, t.tm_min);
-    out += ':';
-    AppendTwoDigits(out, t.tm_sec);
-    out += '\n';
-    Put(out, kStateLabel);
-    AppendLine(out, StateWord(p));
-    Put(out, kCupLabel);
-    AppendDecimal(out, b.concentration);
-    AppendLine(out, "ml");
-    Put(out, kTemperatureLabel);
-    AppendLine(out, TemperatureWord(b.temperature, kUnknownTemperature));
-    Put(out, kWaterLabel);
-    AppendDecimal(out, i.water);
-    Put(out, kWaterCapacity);
-    Put(out, kBeansLabel);
-    AppendDecimal(out, i.beans);
-    Put(out, kBeansCapacity);
-    Put(out, kBasketLabel);
-    AppendLine(out, PresentMark(i.powder));
-    Put(out, kSpentLabel);
-    AppendLine(out, i.powder == kBasketSpent ? "O" : "X");
-    Put(out, kExtractTimeLabel);
-    AppendReservationTime(out, b.extractHour, b.extractMinute);
-    Put(out, kCleanTimeLabel);
-    AppendReservationTime(out, b.cleanHour, b.cleanMinute);
-    Put(out, kReservedCupLabel);
+    char panel[kLongestPanel];
+    Writer w{panel};
+    w.Put(kTop);
+    w.Put(kClockLabel);
+    w.TwoDigits(t.tm_hour);
+    w.Put(':');
+    w.TwoDigits(t.tm_min);
+    w.Put(':');
+    w.TwoDigits(t.tm_sec);
+    w.Put('\n');
+    w.Put(kStateLabel);
+    w.Line(StateWord(p));
+    w.Put(kCupLabel);
+    w.Decimal(b.concentration);
+    w.Line("ml");
+    w.Put(kTemperatureLabel);
+    w.Line(TemperatureWord(b.temperature, kUnknownTemperature));
+    w.Put(kWaterLabel);
+    w.Decimal(i.water);
+    w.Put(kWaterCapacity);
+    w.Put(kBeansLabel);
+    w.Decimal(i.beans);
+    w.Put(kBeansCapacity);
+    w.Put(kBasketLabel);
+    w.Line(PresentMark(i.powder));
+    w.Put(kSpentLabel);
+    w.Line(i.powder == kBasketSpent ? "O" : "X");
+    w.Put(kExtractTimeLabel);
+    w.ReservationTime(b.extractHour, b.extractMinute);
+    w.Put(kCleanTimeLabel);
+    w.ReservationTime(b.cleanHour, b.cleanMinute);
+    w.Put(kReservedCupLabel);
     const int32_t reserved = b.reservedConcentration;
     if (reserved == 100 || reserved == 200 || reserved == 300) {
-        AppendDecimal(out, reserved);
-        AppendLine(out, "ml");
+        w.Decimal(reserved);
+        w.Line("ml");
     } else {
-        AppendLine(out, kUnknownNumber);
+        w.Line(kUnknownNumber);
     }
-    Put(out, kReservedTemperatureLabel);
-    AppendLine(out, TemperatureWord(b.reservedTemperature, kUnknownTemperature));
-    Put(out, kBottom);
+    w.Put(kReservedTemperatureLabel);
+    w.Line(TemperatureWord(b.reservedTemperature, kUnknownTemperature));
+    w.Put(kBottom);
+    out.append(panel, w.at);
 }
 
 std::string StatusPanelText(const std::tm& tickTime, const ButtonDetectionData& button,

@@ -2,16 +2,17 @@
 
 namespace {
 
-// The longest decimal text of a 32-bit value: "-2147483648".
-constexpr std::size_t kDecimalDigits = 11;
-
+// The fields go to a buffer on the stack and reach the kept string in one copy.
 template <typename Record>
 void FormatFields(std::string& text, Record record) {
-    text.clear();
-    for (const int32_t* field : RecordFields(record)) {
-        if (!text.empty()) text += ' ';
-        AppendDecimal(text, *field);
+    const auto fields = RecordFields(record);
+    char buffer[std::tuple_size_v<decltype(fields)> * (kDecimalBytes + 1)];
+    char* end = buffer;
+    for (const int32_t* field : fields) {
+        if (end != buffer) *end++ = ' ';
+        end = WriteDecimal(end, *field);
     }
+    text.assign(buffer, end);
 }
 
 }  // namespace
@@ -31,17 +32,19 @@ std::array<int32_t*, 7> RecordFields(BackUpData& p) {
             &p.cleaning, &p.startWater, &p.startBeans};
 }
 
-void AppendDecimal(std::string& text, int32_t value) {
-    // The magnitude in 64 bits, so that the most negative value has one too.
-    int64_t magnitude = value < 0 ? -int64_t{value} : int64_t{value};
-    char digits[kDecimalDigits];
-    std::size_t begin = kDecimalDigits;
+char* WriteDecimal(char* at, int32_t value) {
+    // The magnitude without the sign, unsigned, so that the most negative value has one too.
+    uint32_t magnitude =
+        value < 0 ? 0U - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    char digits[kDecimalBytes];
+    char* begin = digits + kDecimalBytes;
     do {
-        digits[--begin] = static_cast<char>('0' + magnitude % 10);
+        *--begin = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
-    if (value < 0) digits[--begin] = '-';
-    text.append(digits + begin, kDecimalDigits - begin);
+    if (value < 0) *--begin = '-';
+    for (char* digit = begin; digit != digits + kDecimalBytes; ++digit) *at++ = *digit;
+    return at;
 }
 
 void FormatRecordInto(std::string& text, const ButtonDetectionData& button) {

@@ -14,9 +14,13 @@ std::array<int32_t*, 9> RecordFields(ButtonDetectionData& button);
 std::array<int32_t*, 3> RecordFields(IngredientSensingData& ingredients);
 std::array<int32_t*, 7> RecordFields(BackUpData& backup);
 
-// Appends the value in decimal, with a '-' before a negative one and nothing else: the text
-// of std::to_string and of printf's "%d".
-void AppendDecimal(std::string& text, int32_t value);
+// The longest decimal text of a 32-bit value: "-2147483648".
+inline constexpr std::size_t kDecimalBytes = 11;
+
+// Writes the value in decimal at `at`, which has room for kDecimalBytes, with a '-' before a
+// negative one and nothing else (the text of std::to_string and of printf's "%d"); returns the
+// end of what it wrote.
+char* WriteDecimal(char* at, int32_t value);
 
 // Replaces `text` with the bytes of the record's file: its fields in order, one space between
 // them, nothing after the last.
