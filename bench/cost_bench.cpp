@@ -97,49 +97,93 @@ fs::path Fresh(const fs::path& dir) {
     return dir;
 }
 
-// A window of whole seconds in which the runs go side by side; the first run's CPU over each
-// other's, minute by minute, goes into the window too. `step` acts between reads.
+// A window of whole seconds in which the programs go side by side, each in its copies; the
+// first program's CPU over each other's, minute by minute, from the means of the copies, goes
+// into the window too. `step` acts between reads.
 template <typename Step>
-Window Observe(const std::vector<std::string>& names, const std::vector<TracedRun*>& runs,
-               double seconds, Step step) {
+Window Observe(const std::vector<std::string>& names,
+               const std::vector<std::vector<TracedRun*>>& copies, double seconds, Step step) {
     Window w;
     w.seconds = seconds;
     w.names = names;
+    std::vector<TracedRun*> runs;
+    for (const auto& group : copies) runs.insert(runs.end(), group.begin(), group.end());
     const double from = std::ceil(cost::RealNow() + 1.5);
     PumpUntil(runs, from);
-    std::vector<ProcessReading> start;
-    for (TracedRun* run : runs) start.push_back(run->Read());
+    auto readAll = [&] {
+        std::vector<ProcessReading> now;
+        for (TracedRun* run : runs) now.push_back(run->Read());
+        return now;
+    };
+    // The mean CPU of each program's copies between two readings of every run.
+    auto meanCpu = [&](const std::vector<ProcessReading>& a, const std::vector<ProcessReading>& b) {
+        std::vector<double> means;
+        std::size_t k = 0;
+        for (const auto& group : copies) {
+            double sum = 0;
+            for (std::size_t c = 0; c < group.size(); ++c, ++k) sum += cost::CpuPercent(a[k], b[k]);
+            means.push_back(sum / static_cast<double>(group.size()));
+        }
+        return means;
+    };
+    const std::vector<ProcessReading> start = readAll();
     std::vector<ProcessReading> mark = start;
-    w.minuteRatios.resize(runs.size() - 1);
+    w.minuteRatios.resize(copies.size() - 1);
     const double to = from + seconds;
     for (double at = from; at < to;) {
         at = std::min(to, at + 60);
         PumpUntil(runs, at, step);
-        std::vector<ProcessReading> now;
-        for (TracedRun* run : runs) now.push_back(run->Read());
+        const std::vector<ProcessReading> now = readAll();
         if (now[0].at - mark[0].at >= 30) {  // a last piece shorter than that says little
-            const double first = cost::CpuPercent(mark[0], now[0]);
-            for (std::size_t k = 1; k < runs.size(); ++k) {
-                const double other = cost::CpuPercent(mark[k], now[k]);
-                if (other > 0) w.minuteRatios[k - 1].push_back(first / other);
+            const std::vector<double> means = meanCpu(mark, now);
+            for (std::size_t k = 1; k < means.size(); ++k) {
+                if (means[k] > 0) w.minuteRatios[k - 1].push_back(means[0] / means[k]);
             }
         }
         mark = now;
     }
-    for (std::size_t k = 0; k < runs.size(); ++k) {
-        w.figures.push_back(cost::Measure(*runs[k], from, to, start[k], mark[k]));
+    std::size_t k = 0;
+    for (const auto& group : copies) {
+        std::vector<cost::Figures> each;
+        std::vector<double> cpu;
+        for (std::size_t c = 0; c < group.size(); ++c, ++k) {
+            each.push_back(cost::Measure(*runs[k], from, to, start[k], mark[k]));
+            cpu.push_back(each.back().cpuPercent);
+        }
+        w.figures.push_back(cost::Aggregate(each));
+        w.copiesCpu.push_back(cpu);
     }
     return w;
 }
 
-Window RunIdle(const Programs& p, const fs::path& root, double seconds) {
-    TracedRun sim({p.sim}, Fresh(root / "idle"), root / "idle.strace");
-    TracedRun twin({p.twin}, Fresh(root / "idle-twin"), root / "idle-twin.strace");
-    const std::string frame = std::to_string(LearnFrameBytes(sim, {&twin}));
-    TracedRun ref({p.reference, frame}, Fresh(root / "idle-ref"), root / "idle-ref.strace");
-    TracedRun ref2({p.reference, frame}, Fresh(root / "idle-ref2"), root / "idle-ref2.strace");
-    return Observe({"coffee-sim", "twin", "reference", "reference, second copy"},
-                   {&sim, &twin, &ref, &ref2}, seconds, [] {});
+std::vector<TracedRun*> Pointers(const std::vector<std::unique_ptr<TracedRun>>& runs) {
+    std::vector<TracedRun*> pointers;
+    for (const auto& run : runs) pointers.push_back(run.get());
+    return pointers;
+}
+
+// Every program in `copies` copies, all at once: copies of one program differ by several per
+// cent here (where each wakes, what ran there before), and their mean is steadier than any.
+Window RunIdle(const Programs& p, const fs::path& root, double seconds, int copies) {
+    std::vector<std::unique_ptr<TracedRun>> sims;
+    std::vector<std::unique_ptr<TracedRun>> twins;
+    std::vector<std::unique_ptr<TracedRun>> refs;
+    auto start = [&](std::vector<std::unique_ptr<TracedRun>>& into, const std::string& name,
+                     const std::vector<std::string>& argv) {
+        const std::string copy = name + "-" + std::to_string(into.size() + 1);
+        into.push_back(std::make_unique<TracedRun>(argv, Fresh(root / copy),
+                                                   root / (copy + ".strace")));
+    };
+    for (int c = 0; c < copies; ++c) {
+        start(sims, "idle", {p.sim});
+        start(twins, "idle-twin", {p.twin});
+    }
+    std::vector<TracedRun*> alsoRead = Pointers(twins);
+    for (std::size_t c = 1; c < sims.size(); ++c) alsoRead.push_back(sims[c].get());
+    const std::string frame = std::to_string(LearnFrameBytes(*sims[0], alsoRead));
+    for (int c = 0; c < copies; ++c) start(refs, "idle-ref", {p.reference, frame});
+    return Observe({"coffee-sim", "twin", "reference"},
+                   {Pointers(sims), Pointers(twins), Pointers(refs)}, seconds, [] {});
 }
 
 // The busy minute's keys: a hot 200 ml extraction asked for as the window opens, and a
@@ -206,7 +250,9 @@ Window RunBusy(const Programs& p, const fs::path& root, const fs::path& tmpfsRoo
     runs.insert(runs.end(), {&twin, &ref});
     BusyScript onDisk;
     BusyScript inMemory;
-    Window w = Observe(names, runs, 60, [&] {
+    std::vector<std::vector<TracedRun*>> copies;
+    for (TracedRun* run : runs) copies.push_back({run});
+    Window w = Observe(names, copies, 60, [&] {
         onDisk.Step(sim);
         if (onTmpfs) inMemory.Step(*onTmpfs);
     });
@@ -356,11 +402,13 @@ int main(int argc, char** argv) {
     r.machine = Machine(root);
     const double idleSeconds = EnvNumber("COFFEE_BENCH_SECONDS", 300);
     const int starts = static_cast<int>(EnvNumber("COFFEE_BENCH_STARTS", 15));
-    std::fprintf(stderr, "bench: start-ups, the traced seconds, %.0f s idle, a busy minute\n",
-                 idleSeconds);
+    const int copies = std::max(1, static_cast<int>(EnvNumber("COFFEE_BENCH_COPIES", 3)));
+    std::fprintf(stderr,
+                 "bench: start-ups, the traced seconds, %.0f s idle in %d copies, a busy minute\n",
+                 idleSeconds, copies);
     RunStartUps(programs, root, starts, r);
     TraceWaitingSeconds(programs, root, r);
-    r.idle = RunIdle(programs, root, idleSeconds);
+    r.idle = RunIdle(programs, root, idleSeconds, copies);
     r.busy = RunBusy(programs, root, tmpfsRoot, r);
     if (!r.busyEnded) std::fprintf(stderr, "the runs did not both end within the minute\n");
     std::error_code ignored;

@@ -75,8 +75,16 @@ void PrintTable(const Window& w, const std::vector<std::size_t>& shown,
         for (auto [a, b] : ratios) cells.push_back(Ratio(w.figures[a].*m.field, w.figures[b].*m.field));
         cells.push_back(target(m));
         row(m.name, cells);
-        if (m.field != &Figures::cpuPercent || w.seconds <= 60) continue;
-        // Under the CPU, its ratios minute by minute: how far one window's ratio can be trusted.
+        if (m.field != &Figures::cpuPercent) continue;
+        // Under the CPU, each copy's, and the ratios minute by minute: how far one window's
+        // figures can be trusted.
+        if (w.copiesCpu[0].size() > 1) {
+            cells.clear();
+            for (std::size_t k : shown) cells.push_back(Range("%.4f", w.copiesCpu[k]));
+            cells.resize(shown.size() + ratios.size() + 1, "");
+            row("CPU of each copy, lowest–highest", cells);
+        }
+        if (w.seconds <= 60) continue;
         cells.assign(shown.size(), "");
         for (auto [a, b] : ratios) {
             cells.push_back(a == 0 && b >= 1 && b - 1 < w.minuteRatios.size()
@@ -101,9 +109,11 @@ void PrintIdle(const Results& r) {
     const Figures& sim = w.figures[0];
     const Figures& twin = w.figures[1];
     const Figures& ref = w.figures[2];
-    const Figures& ref2 = w.figures[3];
-    std::printf("\n## Idle\n\n%.0f seconds of a waiting machine, after its first two ticks:\n\n",
-                w.seconds);
+    const std::size_t copies = w.copiesCpu[0].size();
+    std::printf("\n## Idle\n\n%.0f seconds of a waiting machine, after its first two ticks, each "
+                "program in %zu copies at once (a figure is the copies' mean, the lag median the "
+                "median of theirs, the maximum and the memory the highest):\n\n",
+                w.seconds, copies);
     PrintTable(w, {0, 1, 2}, {{0, 1}, {0, 2}}, [&](const Measure& m) -> std::string {
         if (m.field == &Figures::cpuPercent) {
             const bool twinMet = sim.cpuPercent <= kTwinTarget * twin.cpuPercent;
@@ -121,12 +131,17 @@ void PrintIdle(const Results& r) {
             return Met(sim.*m.field == 0, "0");
         return "";
     });
-    const double apart =
-        100.0 * std::abs(ref.cpuPercent - ref2.cpuPercent) / std::min(ref.cpuPercent, ref2.cpuPercent);
-    std::printf(
-        "\nA second copy of the reference ran in the same window: %s %% of one core against "
-        "%s %%, %.1f %% apart, which is how far two runs of one program differ here.\n",
-        Number("%.4f", ref2.cpuPercent).c_str(), Number("%.4f", ref.cpuPercent).c_str(), apart);
+    std::vector<double> all;
+    for (const std::vector<double>& cpu : w.copiesCpu) {
+        const auto [low, high] = std::minmax_element(cpu.begin(), cpu.end());
+        if (*low > 0) all.push_back(100.0 * (*high - *low) / *low);
+    }
+    if (copies > 1 && !all.empty()) {
+        std::printf(
+            "\nCopies of one program differ here by up to %.0f %% in the same window, which is "
+            "why each runs in %zu copies and the window is long.\n",
+            *std::max_element(all.begin(), all.end()), copies);
+    }
 }
 
 void PrintBusy(const Results& r) {

@@ -30,6 +30,28 @@ double CpuPercent(const ProcessReading& start, const ProcessReading& end) {
     return span > 0 ? 100.0 * (end.cpuSeconds - start.cpuSeconds) / span : 0;
 }
 
+Figures Aggregate(const std::vector<Figures>& copies) {
+    Figures all;
+    if (copies.empty()) return all;
+    const double n = static_cast<double>(copies.size());
+    std::vector<double> medians;
+    all.secondsWithTick = copies.front().secondsWithTick;
+    all.seconds = copies.front().seconds;
+    for (const Figures& f : copies) {
+        all.cpuPercent += f.cpuPercent / n;
+        all.terminalBytesPerSecond += f.terminalBytesPerSecond / n;
+        all.replacementsPerMinute += f.replacementsPerMinute / n;
+        all.fsyncsPerMinute += f.fsyncsPerMinute / n;
+        all.storageBytesPerMinute += f.storageBytesPerMinute / n;
+        medians.push_back(f.lagMedianMs);
+        all.lagMaxMs = std::max(all.lagMaxMs, f.lagMaxMs);
+        all.peakRssKiB = std::max(all.peakRssKiB, f.peakRssKiB);
+        all.secondsWithTick = std::min(all.secondsWithTick, f.secondsWithTick);
+    }
+    all.lagMedianMs = Median(medians);
+    return all;
+}
+
 Figures Measure(const TracedRun& run, double from, double to, const ProcessReading& start,
                 const ProcessReading& end) {
     Figures f;

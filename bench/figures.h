@@ -27,6 +27,10 @@ struct Figures {
 Figures Measure(const TracedRun& run, double from, double to, const ProcessReading& start,
                 const ProcessReading& end);
 
+// The figures of copies of one program together: the means of CPU, bytes and disk counts, the
+// median of the lag medians, the highest lag and memory, the fewest seconds with a tick.
+Figures Aggregate(const std::vector<Figures>& copies);
+
 // CPU as a percentage of one core between two readings.
 double CpuPercent(const ProcessReading& start, const ProcessReading& end);
 

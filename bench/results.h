@@ -17,12 +17,14 @@ struct StartFigures {
     std::vector<double> peakRssKiB;      // VmHWM just after it
 };
 
-// One window in which several programs ran side by side.
+// One window in which several programs ran side by side, each in one or more copies.
 struct Window {
     double seconds = 0;
     std::vector<std::string> names;  // the columns, in order
-    std::vector<Figures> figures;    // one per name
-    // Minute by minute: the CPU of the first program over the others', one vector per other.
+    std::vector<Figures> figures;    // one per name, over its copies (see Aggregate)
+    std::vector<std::vector<double>> copiesCpu;  // per name, the CPU of each copy
+    // Minute by minute: the CPU of the first program over the others', one vector per other,
+    // each from the mean of the copies.
     std::vector<std::vector<double>> minuteRatios;
 };
 
@@ -35,7 +37,7 @@ struct Results {
     std::vector<TracedCall> twinSecond;
     std::string traceCommand;  // the strace command those came from
 
-    // Idle: coffee-sim, the twin, the reference loop and its second copy.
+    // Idle: coffee-sim, the twin and the reference loop, in as many copies each.
     Window idle;
     // A run's minute: coffee-sim on the disk, coffee-sim on tmpfs (when there is one), the twin,
     // the reference loop.

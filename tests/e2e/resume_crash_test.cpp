@@ -1,7 +1,9 @@
 // A run cut short by SIGKILL at any moment, again and again, resumes on every restart in the
 // same directory and ends having drawn exactly its total from its start levels.
 // COFFEE_CRASH_KILLS sets the kills across all the kinds (about five a run), COFFEE_CRASH_SEED
-// replays a seed that a run printed.
+// replays a seed that a run printed. By default each kind takes a run or two of kills at random
+// moments: the crash-point test kills every rename of each kind in turn, and `make soak` runs
+// this test with thousands of kills.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +70,7 @@ bool RunOverAndForgotten(bench::TerminalBench& b, const char* levelsAfter) {
 TEST_P(ResumeCrashTest, KilledRunsResumeAndDrawExactlyTheirTotal) {
     const RunKind& kind = GetParam();
     const unsigned seed = EnvNumber("COFFEE_CRASH_SEED", std::random_device{}());
-    const unsigned killsWanted = EnvNumber("COFFEE_CRASH_KILLS", 250) / std::size(kKinds);
+    const unsigned killsWanted = EnvNumber("COFFEE_CRASH_KILLS", 25) / std::size(kKinds);
     std::mt19937 random(seed);
     const bool reserved = kind.startsAfter[0] != '\0';
     unsigned kills = 0;
