@@ -13,7 +13,7 @@ mkdir -p "$scratch"
 build=$scratch/build root=$scratch/root
 
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
-      -DBUILD_TESTING=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$scratch/configure.log" || { cat "$scratch/configure.log"; fail configure; }
+      -DBUILD_TESTING=OFF -DCOFFEE_BENCH=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$scratch/configure.log" || { cat "$scratch/configure.log"; fail configure; }
 cmake --build "$build" --parallel 4 --target package >"$scratch/build.log" 2>&1 ||
   { cat "$scratch/build.log"; fail "package build"; }
 
