@@ -171,8 +171,8 @@ Window RunIdle(const Programs& p, const fs::path& root, double seconds, int copi
     auto start = [&](std::vector<std::unique_ptr<TracedRun>>& into, const std::string& name,
                      const std::vector<std::string>& argv) {
         const std::string copy = name + "-" + std::to_string(into.size() + 1);
-        into.push_back(std::make_unique<TracedRun>(argv, Fresh(root / copy),
-                                                   root / (copy + ".strace")));
+        into.push_back(
+            std::make_unique<TracedRun>(argv, Fresh(root / copy), root / (copy + ".strace")));
     };
     for (int c = 0; c < copies; ++c) {
         start(sims, "idle", {p.sim});
@@ -352,14 +352,15 @@ std::string Machine(const fs::path& dir) {
     struct statfs info {};
     statfs(dir.c_str(), &info);
     const std::pair<unsigned long, const char*> kinds[] = {
-        {0xEF53, "ext4"},     {0x58465342, "xfs"},   {0x9123683E, "btrfs"},
+        {0xEF53, "ext4"},          {0x58465342, "xfs"},   {0x9123683E, "btrfs"},
         {0x794C7630, "overlayfs"}, {0x01021994, "tmpfs"}, {0x6969, "nfs"}};
     std::string kind = "an unnamed file system";
     for (const auto& [magic, name] : kinds) {
         if (static_cast<unsigned long>(info.f_type) == magic) kind = name;
     }
     char text[512];
-    std::snprintf(text, sizeof text, "%ld processors (`nproc`), %s%s, Linux %s, the working "
+    std::snprintf(text, sizeof text,
+                  "%ld processors (`nproc`), %s%s, Linux %s, the working "
                   "directory on %s",
                   sysconf(_SC_NPROCESSORS_ONLN), model.c_str(), guest ? ", a virtual machine" : "",
                   system.release, kind.c_str());

@@ -9,8 +9,8 @@ namespace cost {
 
 namespace {
 
-constexpr double kTwinTarget = 1.15;       // idle CPU at most this many times the twin's
-constexpr double kReferenceTarget = 1.6;   // and at most this many times the reference's
+constexpr double kTwinTarget = 1.15;        // idle CPU at most this many times the twin's
+constexpr double kReferenceTarget = 1.6;    // and at most this many times the reference's
 constexpr double kLagAboveReference = 0.5;  // ms, the idle tick lag median above the reference's
 constexpr double kMemoryTarget = 4096;      // KiB
 
@@ -72,7 +72,8 @@ void PrintTable(const Window& w, const std::vector<std::size_t>& shown,
     for (const Measure& m : kMeasures) {
         std::vector<std::string> cells;
         for (std::size_t k : shown) cells.push_back(Number(m.format, w.figures[k].*m.field));
-        for (auto [a, b] : ratios) cells.push_back(Ratio(w.figures[a].*m.field, w.figures[b].*m.field));
+        for (auto [a, b] : ratios)
+            cells.push_back(Ratio(w.figures[a].*m.field, w.figures[b].*m.field));
         cells.push_back(target(m));
         row(m.name, cells);
         if (m.field != &Figures::cpuPercent) continue;
@@ -110,10 +111,11 @@ void PrintIdle(const Results& r) {
     const Figures& twin = w.figures[1];
     const Figures& ref = w.figures[2];
     const std::size_t copies = w.copiesCpu[0].size();
-    std::printf("\n## Idle\n\n%.0f seconds of a waiting machine, after its first two ticks, each "
-                "program in %zu copies at once (a figure is the copies' mean, the lag median the "
-                "median of theirs, the maximum and the memory the highest):\n\n",
-                w.seconds, copies);
+    std::printf(
+        "\n## Idle\n\n%.0f seconds of a waiting machine, after its first two ticks, each "
+        "program in %zu copies at once (a figure is the copies' mean, the lag median the "
+        "median of theirs, the maximum and the memory the highest):\n\n",
+        w.seconds, copies);
     PrintTable(w, {0, 1, 2}, {{0, 1}, {0, 2}}, [&](const Measure& m) -> std::string {
         if (m.field == &Figures::cpuPercent) {
             const bool twinMet = sim.cpuPercent <= kTwinTarget * twin.cpuPercent;
@@ -196,9 +198,10 @@ void PrintStartUp(const Results& r) {
                 Spread("%.1f", r.simStart.toFirstTickMs).c_str(),
                 Spread("%.1f", r.twinStart.toFirstTickMs).c_str(),
                 Spread("%.1f", r.referenceStart.toFirstTickMs).c_str());
-    std::printf("| the first panel (reference: frame) after the second's change, ms | %s | | %s |\n",
-                Spread("%.2f", r.simStart.afterTurnMs).c_str(),
-                Spread("%.2f", r.referenceStart.afterTurnMs).c_str());
+    std::printf(
+        "| the first panel (reference: frame) after the second's change, ms | %s | | %s |\n",
+        Spread("%.2f", r.simStart.afterTurnMs).c_str(),
+        Spread("%.2f", r.referenceStart.afterTurnMs).c_str());
     std::printf("| peak resident memory (VmHWM) at it, KiB | %s | %s | %s |\n",
                 Spread("%.0f", r.simStart.peakRssKiB).c_str(),
                 Spread("%.0f", r.twinStart.peakRssKiB).c_str(),

@@ -11,17 +11,17 @@ namespace cost {
 
 // Start-ups of one program, one entry a start.
 struct StartFigures {
-    std::vector<double> toMenuMs;        // exec to the menu (the twin: to its first frame)
-    std::vector<double> toFirstTickMs;   // exec to the first panel or frame
-    std::vector<double> afterTurnMs;     // the first panel or frame after the second's turn
-    std::vector<double> peakRssKiB;      // VmHWM just after it
+    std::vector<double> toMenuMs;       // exec to the menu (the twin: to its first frame)
+    std::vector<double> toFirstTickMs;  // exec to the first panel or frame
+    std::vector<double> afterTurnMs;    // the first panel or frame after the second's turn
+    std::vector<double> peakRssKiB;     // VmHWM just after it
 };
 
 // One window in which several programs ran side by side, each in one or more copies.
 struct Window {
     double seconds = 0;
-    std::vector<std::string> names;  // the columns, in order
-    std::vector<Figures> figures;    // one per name, over its copies (see Aggregate)
+    std::vector<std::string> names;              // the columns, in order
+    std::vector<Figures> figures;                // one per name, over its copies (see Aggregate)
     std::vector<std::vector<double>> copiesCpu;  // per name, the CPU of each copy
     // Minute by minute: the CPU of the first program over the others', one vector per other,
     // each from the mean of the copies.

@@ -12,7 +12,6 @@ namespace cost {
 
 double RealNow();  // CLOCK_REALTIME in seconds
 
-
 struct Chunk {
     double at;  // when the bench read it, CLOCK_REALTIME seconds
     std::string bytes;

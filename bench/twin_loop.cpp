@@ -90,7 +90,8 @@ void Make(Twin& t, const Row& row) {
             if (fstatat(t.fd, "", &seen, AT_EMPTY_PATH) == 0) t.size = seen.st_size;
             break;
         case Call::ReadWhole:
-            (void)!read(t.fd, t.buffer, std::min(static_cast<std::size_t>(t.size), sizeof t.buffer));
+            (void)!read(t.fd, t.buffer,
+                        std::min(static_cast<std::size_t>(t.size), sizeof t.buffer));
             break;
         case Call::Close: close(t.fd); break;
         case Call::WriteFrame: (void)!write(STDOUT_FILENO, t.frame.data(), t.frame.size()); break;

@@ -131,7 +131,7 @@ void ControllerTick(const ControllerRecords& records, const TickInput& in, TickO
     out.records = r;
 }
 
-TickOutcome ControllerTick(ControllerRecords records, const TickInput& input) {
+TickOutcome ControllerTick(const ControllerRecords& records, const TickInput& input) {
     TickOutcome out;
     ControllerTick(records, input, out);
     return out;

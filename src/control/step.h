@@ -55,7 +55,7 @@ std::string TickFrame(const std::tm& tickTime, const ControllerRecords& records,
 // The whole tick over the records: re-arming, the file controllers' effects on the records,
 // the start-up decision on the first tick or the command selection on the others, the drop of
 // a refused request, the run's step, the panels, and the order of the saves.
-TickOutcome ControllerTick(ControllerRecords records, const TickInput& input);
+TickOutcome ControllerTick(const ControllerRecords& records, const TickInput& input);
 // The same tick in place of what `outcome` held. An outcome kept from tick to tick keeps the
 // storage of its plan's files, so a tick whose plan has the shape of the last one's (every
 // waiting tick) allocates nothing.

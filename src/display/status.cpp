@@ -16,7 +16,7 @@ constexpr std::array<char, Width + 1> RightAligned(const char (&label)[N]) {
     constexpr std::size_t length = N - 1;
     static_assert(length <= Width, "a label wider than its field");
     std::array<char, Width + 1> field{};
-    for (char& c : field) c = ' ';
+    field.fill(' ');
     for (std::size_t k = 0; k < length; ++k) field[Width - length + k] = label[k];
     return field;
 }
