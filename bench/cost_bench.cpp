@@ -401,6 +401,12 @@ int main(int argc, char** argv) {
     Results r;
     r.date = Today();
     r.machine = Machine(root);
+    {
+        std::ifstream loadavg("/proc/loadavg");
+        std::string one, five, fifteen;
+        loadavg >> one >> five >> fifteen;
+        r.load = one + ", " + five + ", " + fifteen;
+    }
     const double idleSeconds = EnvNumber("COFFEE_BENCH_SECONDS", 300);
     const int starts = static_cast<int>(EnvNumber("COFFEE_BENCH_STARTS", 15));
     const int copies = std::max(1, static_cast<int>(EnvNumber("COFFEE_BENCH_COPIES", 3)));

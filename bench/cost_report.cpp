@@ -255,8 +255,9 @@ void PrintCalls(const Results& r) {
 void PrintReport(const Results& r) {
     std::printf(
         "# What coffee-sim costs\n\n"
-        "Measured %s by `make bench`, which writes this page from its own output, on %s, with "
-        "nothing else running.\n\n"
+        "Measured %s by `make bench`, which writes this page from its own output, on %s; the "
+        "load average was %s as the bench began (whatever else ran beside it shares the "
+        "processors' caches, and moves every figure a little).\n\n"
         "`make bench` builds the release preset and runs `coffee-sim` beside two loops: the "
         "**reference** (`bench/reference_loop.cpp`), which waits in `ppoll` for the next change "
         "of the second on `CLOCK_REALTIME` and writes one frame of the simulator's size, the "
@@ -269,7 +270,7 @@ void PrintReport(const Results& r) {
         "speed. CPU is the time on a processor from `/proc/PID/schedstat`; storage bytes are "
         "`write_bytes` of `/proc/PID/io`; the tick lag is the time from the change of the "
         "second to the arrival of that second's output at the terminal.\n",
-        r.date.c_str(), r.machine.c_str());
+        r.date.c_str(), r.machine.c_str(), r.load.c_str());
     PrintIdle(r);
     PrintBusy(r);
     PrintStartUp(r);

@@ -31,6 +31,7 @@ struct Window {
 struct Results {
     std::string date;     // the day of the run, YYYY-MM-DD
     std::string machine;  // processors, model, kernel, the file system of the working directory
+    std::string load;     // the 1, 5 and 15 minute load averages as the bench began
     std::string command;  // how the bench was run
 
     std::vector<TracedCall> programSecond;  // the program's waiting second, every call traced
