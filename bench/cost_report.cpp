@@ -176,8 +176,8 @@ void PrintBusy(const Results& r) {
         "\nThe same minute on tmpfs, where a sync returns at once, takes %s %% of one core "
         "against %s %% on the disk: the disk's syncs account for %.0f %% of a run's CPU, the "
         "program's own work for the rest, %s times the reference's. The tick lag median is %s "
-        "ms on tmpfs against %s ms on the disk, its maximum %s ms against %s ms: what the "
-        "frame waits for beyond that is the disk.\n",
+        "ms on tmpfs against %s ms on the disk, its maximum %s ms against %s ms: the frame "
+        "waits for the disk only in the ticks whose syncs are slow.\n",
         Number("%.4f", memory.cpuPercent).c_str(), Number("%.4f", disk.cpuPercent).c_str(),
         syncShare, Ratio(memory.cpuPercent, w.figures[ref].cpuPercent).c_str(),
         Number("%.3f", memory.lagMedianMs).c_str(), Number("%.3f", disk.lagMedianMs).c_str(),
