@@ -4,8 +4,12 @@
 // tests (whose sanitizers keep their own allocator).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -101,6 +105,40 @@ TEST(WaitingTick, TheStepAndTheFrameAllocateNothingOnceTheLastTicksAreKept) {
         EXPECT_EQ(records.backup, BackUpData{}) << c.name << ": the machine went on waiting";
         EXPECT_EQ(kept.outcome.plan.writes.size(), 3u) << c.name;
     }
+}
+
+// The whole tick the program runs, in a directory of its own: the files' looks, the step, the
+// byte comparison that finds nothing to write, and the frame. Its output goes nowhere.
+TEST(WaitingTick, TheWholeTickOverRealFilesAllocatesNothingOnceTheFirstTicksAreDone) {
+    char pattern[] = "/tmp/coffee-alloc-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(pattern);
+    std::fflush(stdout);
+    const int screen = dup(STDOUT_FILENO);
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(nowhere, 0);
+    dup2(nowhere, STDOUT_FILENO);
+
+    Machine machine;
+    TickBuffers kept;
+    machine.tickMark = 1000000;
+    for (int tick = 0; tick < 3; ++tick, ++machine.tickMark) RunTick(machine, kept);
+    const long before = g_allocations;
+    for (int tick = 0; tick < 120; ++tick) {
+        machine.tickMark = 1000003 + tick;  // a tick a second, whatever the clock says
+        RunTick(machine, kept);
+    }
+    const long allocated = g_allocations - before;
+
+    std::fflush(stdout);
+    dup2(screen, STDOUT_FILENO);
+    close(screen);
+    close(nowhere);
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(pattern);
+    EXPECT_EQ(allocated, 0);
+    EXPECT_EQ(machine.backup, BackUpData{}) << "the machine went on waiting";
 }
 
 }  // namespace
