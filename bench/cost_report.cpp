@@ -222,7 +222,7 @@ void PrintAccount(const Results& r) {
         "calls and the wake.\n"
         "- coffee-sim spends %s times the twin: %.0f %% of its idle CPU is its own work between "
         "the calls (the step over the records, the panel's and the files' formatting, the "
-        "plan, the file ledger's bookkeeping).\n",
+        "plan, the comparison of the files' bytes with the plan's).\n",
         Number("%.4f", ref).c_str(), r.programSecond.size(), Ratio(twin, ref).c_str(),
         sim > 0 ? 100.0 * std::min(twin, sim) / sim : 0.0, Ratio(sim, twin).c_str(),
         sim > 0 ? 100.0 * std::max(0.0, sim - twin) / sim : 0.0);

@@ -26,9 +26,30 @@ inline constexpr ScreenArea kStatusArea{kDialogArea.After(), 14};
 inline constexpr ScreenArea kWarningArea{kStatusArea.After() + 1, 3};  // a blank row between
 static_assert(kWarningArea.After() == kLayoutRows, "the last row stays blank");
 
-// The status panel's rows by what they show.
+// The status panel's rows by what they show, between its top and bottom borders.
+inline constexpr int kStatusTopRow = kStatusArea.first;
 inline constexpr int kClockRow = kStatusArea.first + 1;
 inline constexpr int kStateRow = kStatusArea.first + 2;
+inline constexpr int kCupRow = kStatusArea.first + 3;
+inline constexpr int kTemperatureRow = kStatusArea.first + 4;
+inline constexpr int kWaterRow = kStatusArea.first + 5;
+inline constexpr int kBeansRow = kStatusArea.first + 6;
+inline constexpr int kBasketRow = kStatusArea.first + 7;
+inline constexpr int kSpentRow = kStatusArea.first + 8;
+inline constexpr int kExtractTimeRow = kStatusArea.first + 9;
+inline constexpr int kCleanTimeRow = kStatusArea.first + 10;
+inline constexpr int kReservedCupRow = kStatusArea.first + 11;
+inline constexpr int kReservedTemperatureRow = kStatusArea.first + 12;
+inline constexpr int kStatusBottomRow = kStatusArea.Last();
+static_assert(kReservedTemperatureRow + 1 == kStatusBottomRow, "a value on every inner row");
+
+// The warning panel's rows.
+inline constexpr int kWarningTopRow = kWarningArea.first;
+inline constexpr int kWarningMessageRow = kWarningArea.first + 1;
+inline constexpr int kWarningBottomRow = kWarningArea.Last();
+
+// The dialog area's rows, counted from its first.
+constexpr int DialogRow(int n) { return kDialogArea.first + n; }
 
 // A relative cursor move as fixed bytes, ESC [ n A (up) or ESC [ n B (down), made at compile
 // time so a drawing pays nothing for it.

@@ -7,6 +7,7 @@
 
 #include "bench_test.h"
 #include "clock_file.h"
+#include "console/rows.h"
 #include "frame_log.h"
 #include "state/state_files.h"
 
@@ -34,15 +35,15 @@ TEST_P(ClockJumpTest, TicksGoOnOncePerSecondAndACleaningUnderWayEnds) {
     options.files = {{kIngredientFile, "800 0 0"}};
     auto& b = Launch(options);
     std::string output;
-    ASSERT_TRUE(b.WaitForRowContaining(16, "10:00:01"));
+    ASSERT_TRUE(b.WaitForRowContaining(kClockRow, "10:00:01"));
     b.Send("C");
-    ASSERT_TRUE(b.WaitForRowContaining(20, " 750/1000ml"));
+    ASSERT_TRUE(b.WaitForRowContaining(kWaterRow, " 750/1000ml"));
     b.OnOutput([&](std::string_view chunk) { output += chunk; });
     clock.Set(c.after);
-    EXPECT_TRUE(b.WaitForRowContaining(16, c.hour, 5)) << b.Row(16);
+    EXPECT_TRUE(b.WaitForRowContaining(kClockRow, c.hour, 5)) << b.Row(kClockRow);
     // The cleaning goes on to its end, and the machine takes keys again.
-    EXPECT_TRUE(b.WaitForRowContaining(20, " 300/1000ml", 5)) << b.Row(20);
-    EXPECT_TRUE(b.WaitForRow(17, "            현재 상태 대기중", 5));
+    EXPECT_TRUE(b.WaitForRowContaining(kWaterRow, " 300/1000ml", 5)) << b.Row(kWaterRow);
+    EXPECT_TRUE(b.WaitForRow(kStateRow, "            현재 상태 대기중", 5));
     ASSERT_TRUE(b.WaitForTicks(2));
     // From the first panel of the new clock, one tick for each second: none twice, none
     // skipped. (The panels before it may show the old clock or not, as the jump lands.)

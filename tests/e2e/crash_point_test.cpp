@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench_test.h"
+#include "console/rows.h"
 #include "file_ops.h"
 #include "scratch_dir.h"
 #include "state/state_files.h"
@@ -84,7 +85,7 @@ constexpr const char* kFirstStart = "@2026-12-18 09:59:57 x40";
 constexpr const char* kRestart = "@2026-12-18 10:00:20 x40";
 
 bool Waiting(const TerminalBench& b) {
-    return b.Row(17) == "            현재 상태 대기중" &&
+    return b.Row(kStateRow) == "            현재 상태 대기중" &&
            b.ReadFile(kBackUpFile).rfind("0 0 0 0 0 ", 0) == 0;
 }
 
@@ -101,9 +102,9 @@ bench::Options OptionsFor(const RunKind& kind, const std::string& log) {
 // Starts the run of this kind: the keys, or the reservation's minute.
 void StartRun(TerminalBench& b, const RunKind& kind) {
     if (kind.startsAfter[0] != '\0') {
-        ASSERT_TRUE(b.WaitForRowContaining(31, kind.startsAfter));
+        ASSERT_TRUE(b.WaitForRowContaining(kWarningMessageRow, kind.startsAfter));
     } else {
-        ASSERT_TRUE(b.WaitForRow(17, "            현재 상태 대기중"));
+        ASSERT_TRUE(b.WaitForRow(kStateRow, "            현재 상태 대기중"));
     }
     b.Send(kind.startKeys);
 }
@@ -151,7 +152,7 @@ TEST_P(CrashPointTest, TheRunEndsWithExactlyItsTotalAndTheMachineTakesKeys) {
     EXPECT_EQ(b.ReadFile(kIngredientFile), expected) << "files at the kill: " << killedAt;
 
     b.Send("V");
-    EXPECT_TRUE(b.WaitForRow(18, std::string("            선택 농도 ") + c.kind.sizeAfterV));
+    EXPECT_TRUE(b.WaitForRow(kCupRow, std::string("            선택 농도 ") + c.kind.sizeAfterV));
     b.Send("q");
     auto quit = b.WaitForExit();
     ASSERT_TRUE(quit.has_value());

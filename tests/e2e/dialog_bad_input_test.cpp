@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bench_test.h"
+#include "console/rows.h"
 #include "dialog_steps.h"
 #include "state/state_files.h"
 
@@ -29,8 +30,9 @@ void TypeRefusedLine(TerminalBench& b, OutputLog& log, const std::string& text,
                      const char* prompt = kWaterPrompt, const char* refusal = kWaterRefusal) {
     const int refusals = log.Count(refusal);
     b.Send(text + "\r");  // the terminal echoes the line before the dialog can read it
-    ASSERT_TRUE(b.WaitFor([&] { return log.Count(refusal) > refusals && b.Row(12) == prompt; }));
-    EXPECT_EQ(b.Row(11), refusal);
+    ASSERT_TRUE(
+        b.WaitFor([&] { return log.Count(refusal) > refusals && b.Row(DialogRow(1)) == prompt; }));
+    EXPECT_EQ(b.Row(DialogRow(0)), refusal);
     for (int row = 13; row <= 14; ++row) EXPECT_EQ(b.Row(row), "") << "row " << row;
 }
 
@@ -105,7 +107,7 @@ const BadInputCase kCases[] = {
      [](TerminalBench& b, OutputLog& log) {
          OpenWaterEntry(b);
          b.Send(kControlBytes);
-         ASSERT_TRUE(b.WaitForRowContaining(12, "^A^B"));
+         ASSERT_TRUE(b.WaitForRowContaining(DialogRow(1), "^A^B"));
          TypeRefusedLine(b, log, "");
          TypeLine(b, "0");
      }},
@@ -131,24 +133,24 @@ const BadInputCase kCases[] = {
          SendKeys(b, ("x" + kLongLine + kControlBytes + "\n").c_str());
          KeyThenRow(b, "1", 12, kExtractTimePrompt);
          TypeLine(b, "ab:cd");  // no time: the key waits read through the letters
-         ASSERT_TRUE(b.WaitForRow(13, kStrengthLine));
+         ASSERT_TRUE(b.WaitForRow(DialogRow(2), kStrengthLine));
          SendKeys(b, (kLongLine + kControlBytes + "\n").c_str());
          KeyThenRow(b, "1", 14, kTemperatureLine);
          SendKeys(b, (kLongLine + "\n").c_str());
          SendKeys(b, "1");
-         ASSERT_TRUE(b.WaitForRow(26, ReservedStrengthRow("100ml")));
-         EXPECT_EQ(b.Row(24), ExtractTimeRow("--:--"));
+         ASSERT_TRUE(b.WaitForRow(kReservedCupRow, ReservedStrengthRow("100ml")));
+         EXPECT_EQ(b.Row(kExtractTimeRow), ExtractTimeRow("--:--"));
          // The same on the cleaning path, with an empty line and control bytes for a time.
          KeyThenRow(b, "R", 11, kReservationChoice);
          KeyThenRow(b, "2", 12, kCleanTimePrompt);
          b.Send("\r");
-         ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
+         ASSERT_TRUE(b.WaitFor([&] { return b.Row(DialogRow(0)).empty(); }));
          KeyThenRow(b, "R", 11, kReservationChoice);
          KeyThenRow(b, "2", 12, kCleanTimePrompt);
          b.Send(kControlBytes);
-         ASSERT_TRUE(b.WaitForRowContaining(12, "^A^B"));
+         ASSERT_TRUE(b.WaitForRowContaining(DialogRow(1), "^A^B"));
          b.Send("\r");
-         ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
+         ASSERT_TRUE(b.WaitFor([&] { return b.Row(DialogRow(0)).empty(); }));
      },
      400,
      "100ml",
@@ -160,11 +162,12 @@ const BadInputCase kCases[] = {
          KeyThenRow(b, "1", 12, kExtractTimePrompt);
          // Past the prompt's 21 columns, the echo runs 11 columns into the next row.
          b.Send("10:30" + std::string(35, 'x'));
-         ASSERT_TRUE(b.WaitForRow(13, std::string(11, 'x')));
+         ASSERT_TRUE(b.WaitForRow(DialogRow(2), std::string(11, 'x')));
          b.Send("\r");
-         ASSERT_TRUE(b.WaitForRow(14, kStrengthLine)) << "below the echo's two rows";
+         ASSERT_TRUE(b.WaitForRow(DialogRow(3), kStrengthLine)) << "below the echo's two rows";
          SendKeys(b, "2");
-         ASSERT_TRUE(b.WaitForRowContaining(15, kTemperatureLine)) << "over the panel's top";
+         ASSERT_TRUE(b.WaitForRowContaining(kStatusTopRow, kTemperatureLine))
+             << "over the panel's top";
          SendKeys(b, "1");
      },
      400,
@@ -177,7 +180,7 @@ const BadInputCase kCases[] = {
          KeyThenRow(b, "R", 11, kReservationChoice);
          KeyThenRow(b, "1", 12, kExtractTimePrompt);
          b.Send("10:30");
-         ASSERT_TRUE(b.WaitForRowContaining(12, "10:30"));
+         ASSERT_TRUE(b.WaitForRowContaining(DialogRow(1), "10:30"));
          b.Send("\x04");  // the time is taken, and the dialog closes without its keys
      },
      400,
@@ -196,21 +199,21 @@ const BadInputCase kCases[] = {
      true,
      [](TerminalBench& b, OutputLog&) {
          b.Send("S");
-         ASSERT_TRUE(b.WaitForRow(11, kSupplyChoice));
+         ASSERT_TRUE(b.WaitForRow(DialogRow(0), kSupplyChoice));
          b.CloseInput();
      }},
     {{"end of input at the ground-coffee question"},
      true,
      [](TerminalBench& b, OutputLog&) {
          b.Send("S3");
-         ASSERT_TRUE(b.WaitForRow(12, kGroundCoffeeQuestion));
+         ASSERT_TRUE(b.WaitForRow(DialogRow(1), kGroundCoffeeQuestion));
          b.CloseInput();
      }},
     {{"end of input after an amount with no line end"},
      true,
      [](TerminalBench& b, OutputLog&) {
          b.Send("S1");
-         ASSERT_TRUE(b.WaitForRow(12, kWaterPrompt));
+         ASSERT_TRUE(b.WaitForRow(DialogRow(1), kWaterPrompt));
          b.Send("600");
          b.EchoAsTerminal("600");
          b.CloseInput();  // the amount is taken, as formatted input takes it
@@ -220,27 +223,27 @@ const BadInputCase kCases[] = {
      true,
      [](TerminalBench& b, OutputLog&) {
          b.Send("R");
-         ASSERT_TRUE(b.WaitForRow(11, kReservationChoice));
+         ASSERT_TRUE(b.WaitForRow(DialogRow(0), kReservationChoice));
          b.CloseInput();
      }},
     {{"end of input at the reserved strength"},
      true,
      [](TerminalBench& b, OutputLog&) {
          b.Send("R1");
-         ASSERT_TRUE(b.WaitForRow(12, kExtractTimePrompt));
+         ASSERT_TRUE(b.WaitForRow(DialogRow(1), kExtractTimePrompt));
          PipeLine(b, "7:05");
-         ASSERT_TRUE(b.WaitForRow(13, kStrengthLine));
+         ASSERT_TRUE(b.WaitForRow(DialogRow(2), kStrengthLine));
          b.CloseInput();
      }},
     {{"end of input at the reserved temperature"},
      true,
      [](TerminalBench& b, OutputLog&) {
          b.Send("R1");
-         ASSERT_TRUE(b.WaitForRow(12, kExtractTimePrompt));
+         ASSERT_TRUE(b.WaitForRow(DialogRow(1), kExtractTimePrompt));
          PipeLine(b, "7:05");
-         ASSERT_TRUE(b.WaitForRow(13, kStrengthLine));
+         ASSERT_TRUE(b.WaitForRow(DialogRow(2), kStrengthLine));
          b.Send("3");
-         ASSERT_TRUE(b.WaitForRow(14, kTemperatureLine));
+         ASSERT_TRUE(b.WaitForRow(DialogRow(3), kTemperatureLine));
          b.CloseInput();
      }},
 };
@@ -252,16 +255,16 @@ TEST_P(DialogBadInputTest, TheProgramGoesOnAndTheScreenKeepsItsRows) {
     auto& b = Launch(options);
     OutputLog log(b);
     WaitForFirstPanel(b);
-    ASSERT_TRUE(b.WaitForRow(20, WaterRow(400)));
+    ASSERT_TRUE(b.WaitForRow(kWaterRow, WaterRow(400)));
     const std::string before = RowsOutsideDialog(b);
 
     c.drive(b, log);
     if (HasFatalFailure()) return;
 
-    ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
+    ASSERT_TRUE(b.WaitFor([&] { return b.Row(DialogRow(0)).empty(); }));
     ASSERT_TRUE(b.WaitForTicks(2)) << "ticking goes on after the dialog";
     EXPECT_TRUE(b.Running());
-    EXPECT_EQ(b.Row(20), WaterRow(c.water));
+    EXPECT_EQ(b.Row(kWaterRow), WaterRow(c.water));
     ExpectDialogClosed(b);
     std::string expected = before;
     ReplaceRow(expected, WaterRow(400), WaterRow(c.water));

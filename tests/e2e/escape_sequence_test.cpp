@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench_test.h"
+#include "console/rows.h"
 #include "dialog_steps.h"
 #include "frame_log.h"
 #include "state/state_files.h"
@@ -50,18 +51,18 @@ class EscapeSequenceTest : public BenchTest, public ::testing::WithParamInterfac
 TEST_P(EscapeSequenceTest, AtIdleIsOneIgnoredKeyAndTheKeyAfterItCounts) {
     auto& b = Launch(Ready());
     WaitForFirstPanel(b);
-    ASSERT_TRUE(b.WaitForRow(23, SpentGroundsRow("O")));
+    ASSERT_TRUE(b.WaitForRow(kSpentRow, SpentGroundsRow("O")));
     SendKeys(b, GetParam().bytes);
     ASSERT_TRUE(b.WaitForTicks(3));
-    EXPECT_EQ(b.Row(17), "            현재 상태 대기중") << "no run starts";
-    EXPECT_EQ(b.Row(20), WaterRow(1000));
-    EXPECT_EQ(b.Row(23), SpentGroundsRow("O")) << "the basket stays full";
+    EXPECT_EQ(b.Row(kStateRow), "            현재 상태 대기중") << "no run starts";
+    EXPECT_EQ(b.Row(kWaterRow), WaterRow(1000));
+    EXPECT_EQ(b.Row(kSpentRow), SpentGroundsRow("O")) << "the basket stays full";
     EXPECT_EQ(b.ReadFile(kButtonFile).substr(0, 2), "0 ");
     EXPECT_TRUE(b.Bells().empty()) << "no extraction was asked for and refused";
     EXPECT_TRUE(b.Running());
 
     SendKeys(b, (std::string(GetParam().bytes) + "D").c_str());
-    EXPECT_TRUE(b.WaitForRow(23, SpentGroundsRow("X")))
+    EXPECT_TRUE(b.WaitForRow(kSpentRow, SpentGroundsRow("X")))
         << "D right after the sequence empties the basket";
     EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
 }
@@ -75,24 +76,24 @@ TEST_P(EscapeSequenceTest, InEveryDialogKeyWaitChoosesNothing) {
     KeyThenRow(b, "S", 11, kSupplyChoice);
     KeyThenRow(b, (seq + "3").c_str(), 12, kGroundCoffeeQuestion);
     SendKeys(b, (seq + "n").c_str());
-    ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
+    ASSERT_TRUE(b.WaitFor([&] { return b.Row(DialogRow(0)).empty(); }));
     ASSERT_TRUE(b.WaitForTicks(1));
-    EXPECT_EQ(b.Row(23), SpentGroundsRow("O")) << "n kept the basket as it was";
+    EXPECT_EQ(b.Row(kSpentRow), SpentGroundsRow("O")) << "n kept the basket as it was";
 
     KeyThenRow(b, "R", 11, kReservationChoice);
     KeyThenRow(b, (seq + "2").c_str(), 12, kCleanTimePrompt);
     TypeLine(b, "8:30");
-    ASSERT_TRUE(b.WaitForRow(25, CleanTimeRow("08:30")));
+    ASSERT_TRUE(b.WaitForRow(kCleanTimeRow, CleanTimeRow("08:30")));
 
     KeyThenRow(b, "R", 11, kReservationChoice);
     KeyThenRow(b, "1", 12, kExtractTimePrompt);
     TypeLine(b, "7:05");
-    ASSERT_TRUE(b.WaitForRow(13, kStrengthLine));
+    ASSERT_TRUE(b.WaitForRow(DialogRow(2), kStrengthLine));
     KeyThenRow(b, (seq + "3").c_str(), 14, kTemperatureLine);
     SendKeys(b, (seq + "2").c_str());
-    ASSERT_TRUE(b.WaitForRow(26, ReservedStrengthRow("300ml")));
-    EXPECT_EQ(b.Row(27), ReservedTemperatureRow("냉"));
-    EXPECT_EQ(b.Row(24), ExtractTimeRow("07:05"));
+    ASSERT_TRUE(b.WaitForRow(kReservedCupRow, ReservedStrengthRow("300ml")));
+    EXPECT_EQ(b.Row(kReservedTemperatureRow), ReservedTemperatureRow("냉"));
+    EXPECT_EQ(b.Row(kExtractTimeRow), ExtractTimeRow("07:05"));
     ExpectDialogClosed(b);
     EXPECT_EQ(b.ReadFile(kButtonFile).substr(0, 2), "0 ");
 }
@@ -140,12 +141,13 @@ TEST_P(SlowLinkTest, APartedSequenceIsOneIgnoredKey) {
     ASSERT_TRUE(b.WaitForKeyRead());
     SendApart(b, GetParam().pieces, GetParam().pause);
     ASSERT_TRUE(b.WaitForTicks(2));
-    EXPECT_EQ(b.Row(17), "            현재 상태 대기중") << "no run starts";
+    EXPECT_EQ(b.Row(kStateRow), "            현재 상태 대기중") << "no run starts";
     EXPECT_TRUE(b.Bells().empty()) << "no extraction was asked for and refused";
-    EXPECT_EQ(b.Row(23), SpentGroundsRow("O"));
+    EXPECT_EQ(b.Row(kSpentRow), SpentGroundsRow("O"));
     EXPECT_EQ(b.ReadFile(kButtonFile).substr(0, 2), "0 ");
     SendKeys(b, "d");
-    EXPECT_TRUE(b.WaitForRow(23, SpentGroundsRow("X"))) << "the key after the sequence counts";
+    EXPECT_TRUE(b.WaitForRow(kSpentRow, SpentGroundsRow("X")))
+        << "the key after the sequence counts";
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, SlowLinkTest, ::testing::ValuesIn(kSlowKeys),
@@ -168,8 +170,8 @@ TEST_F(BenchTest, TicksComeOnTimeWhileASequenceIsPending) {
         EXPECT_LT(log[i].fakeSeconds - log[i - 1].fakeSeconds, 1.25)
             << "frame " << i << " came late";
     }
-    EXPECT_EQ(b.Row(17), "            현재 상태 대기중") << "no run starts";
-    EXPECT_EQ(b.Row(23), SpentGroundsRow("O"));
+    EXPECT_EQ(b.Row(kStateRow), "            현재 상태 대기중") << "no run starts";
+    EXPECT_EQ(b.Row(kSpentRow), SpentGroundsRow("O"));
 }
 
 // ESC alone is a key of its own once the escape time is up, even with no tick between: the
@@ -179,7 +181,8 @@ TEST_F(BenchTest, AKeyWellAfterEscAloneCounts) {
     WaitForFirstPanel(b);
     ASSERT_TRUE(b.WaitForTicks(1));  // both bytes come within the second that follows
     SendApart(b, {"\033", "d"}, 0.7);
-    EXPECT_TRUE(b.WaitForRow(23, SpentGroundsRow("X"))) << "d after ESC alone empties the basket";
+    EXPECT_TRUE(b.WaitForRow(kSpentRow, SpentGroundsRow("X")))
+        << "d after ESC alone empties the basket";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "bench_test.h"
+#include "console/rows.h"
 #include "dialog_steps.h"
 #include "layout_check.h"
 #include "state/state_files.h"
@@ -64,10 +65,10 @@ TEST_P(KeysWhileBusyTest, AreNeverEchoedAndTheLayoutStaysWhole) {
         ASSERT_TRUE(b.WaitFor([&] { return b.Bells().size() == 3; })) << "not three bells";
         ASSERT_TRUE(b.WaitForTicks(2));
     } else {
-        ASSERT_TRUE(b.WaitForRowContaining(17, "청소중"));
+        ASSERT_TRUE(b.WaitForRowContaining(kStateRow, "청소중"));
         b.Send(typed.bytes);
         ASSERT_TRUE(b.WaitForTicks(2));
-        ASSERT_TRUE(b.WaitForRowContaining(17, "대기중", 20)) << "the cleaning ends";
+        ASSERT_TRUE(b.WaitForRowContaining(kStateRow, "대기중", 20)) << "the cleaning ends";
         ASSERT_TRUE(b.WaitForTicks(1));
     }
     EXPECT_TRUE(WaitForLayout(b)) << LayoutDifference(b);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_test.h"
+#include "console/rows.h"
 #include "dialog_steps.h"
 #include "frame_log.h"
 #include "layout_check.h"
@@ -160,7 +161,7 @@ TEST_F(LoopTest, TickAfterTickIdleInASmallWindowAndThroughACleaningNoDescriptorI
     bench::SendKeys(b, "c");
     ASSERT_TRUE(b.WaitForRowContaining(bench::kStateRow, "청소중"));
     ASSERT_TRUE(b.WaitForRowContaining(bench::kStateRow, "대기중", 20));
-    EXPECT_EQ(b.Row(20), bench::WaterRow(500)) << "the cleaning ran to its end";
+    EXPECT_EQ(b.Row(kWaterRow), bench::WaterRow(500)) << "the cleaning ran to its end";
     EXPECT_EQ(DescriptorsAtRest(b), atRest) << "after a cleaning";
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench_test.h"
+#include "console/rows.h"
 #include "dialog_steps.h"
 #include "layout_check.h"
 #include "state/state_files.h"
@@ -23,10 +24,10 @@ TEST_F(BenchTest, KeysPipedInRunACleaningAndTheTicksGoOnAfterThePipeEnds) {
     WaitForFirstPanel(b);
     const termios before = b.CurrentSettings();
     b.Send("c");
-    ASSERT_TRUE(b.WaitForRowContaining(17, "청소중")) << "no cleaning";
+    ASSERT_TRUE(b.WaitForRowContaining(kStateRow, "청소중")) << "no cleaning";
     b.CloseInput();
-    ASSERT_TRUE(b.WaitForRowContaining(17, "대기중", 20)) << "the cleaning ends";
-    EXPECT_EQ(b.Row(20), WaterRow(500));
+    ASSERT_TRUE(b.WaitForRowContaining(kStateRow, "대기중", 20)) << "the cleaning ends";
+    EXPECT_EQ(b.Row(kWaterRow), WaterRow(500));
     ASSERT_TRUE(b.WaitForTicks(3)) << "no ticks after the pipe ended";
     EXPECT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
     EXPECT_EQ(b.CurrentSettings().c_lflag, before.c_lflag) << "the terminal's settings changed";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench_test.h"
+#include "console/rows.h"
 #include "dialog_steps.h"
 #include "frame_log.h"
 #include "layout_check.h"
@@ -24,14 +25,14 @@ TEST_F(RedrawTest, CtrlLDrawsEverythingBackAfterTheScreenWasCleared) {
     options.files[kIngredientFile] = "700 30 1";
     auto& b = Launch(options);
     WaitForFirstPanel(b);
-    const std::string water = b.Row(20);
+    const std::string water = b.Row(kWaterRow);
     b.WriteToScreen(kClear);
     ASSERT_EQ(b.Row(1), "");
     const std::string button = b.ReadFile(kButtonFile);
     SendKeys(b, "\x0c");
     ASSERT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
-    EXPECT_EQ(b.Row(20), water);
-    EXPECT_EQ(b.Row(22), GroundCoffeeRow("O"));
+    EXPECT_EQ(b.Row(kWaterRow), water);
+    EXPECT_EQ(b.Row(kBasketRow), GroundCoffeeRow("O"));
     ASSERT_TRUE(b.WaitForTicks(1));
     EXPECT_EQ(b.ReadFile(kButtonFile), button) << "a redraw changes no record";
 }
@@ -70,7 +71,7 @@ TEST_P(CtrlLAtADialogTest, DrawsTheScreenAndTheDialogAtOnce) {
     const int below = 11 + static_cast<int>(wait.rows.size());
     ASSERT_TRUE(b.WaitForRow(below - 1, wait.rows.back()));
     ASSERT_TRUE(b.WaitForKeyRead());
-    const std::string panel = b.Row(20);
+    const std::string panel = b.Row(kWaterRow);
     b.WriteToScreen(kClear);
     ASSERT_EQ(b.Row(1), "");
     b.Send("\x0c");
@@ -80,7 +81,7 @@ TEST_P(CtrlLAtADialogTest, DrawsTheScreenAndTheDialogAtOnce) {
     for (std::size_t i = 0; i < wait.rows.size(); ++i) {
         EXPECT_EQ(b.Row(11 + static_cast<int>(i)), wait.rows[i]) << "row " << 11 + i;
     }
-    EXPECT_EQ(b.Row(20), panel) << "the panel behind the dialog";
+    EXPECT_EQ(b.Row(kWaterRow), panel) << "the panel behind the dialog";
     EXPECT_EQ(b.Cursor(), std::make_pair(below, 1)) << "the cursor where the dialog waits";
 
     SendKeys(b, wait.finish.c_str());
@@ -172,7 +173,7 @@ TEST_F(RedrawTest, AResizeTooSmallShowsWhyAndAResizeBackDrawsEverything) {
 
     b.Resize(33, 50);
     ASSERT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
-    EXPECT_EQ(b.Row(18), "            선택 농도 300ml");
+    EXPECT_EQ(b.Row(kCupRow), "            선택 농도 300ml");
     ASSERT_TRUE(b.WaitForTicks(3));
     EXPECT_EQ(output.Count(kClear), 2) << "the screen cleared again after the redraw";
     KeyThenRow(b, "s", 11, kSupplyChoice);  // S works again in the window large enough
@@ -218,7 +219,7 @@ TEST_F(RedrawTest, AStartInAWindowTooSmallShowsWhyKeepsTheFilesAndDrawsTheLayout
 
     b.Resize(33, 50);
     ASSERT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
-    EXPECT_EQ(b.Row(20), WaterRow(500));
+    EXPECT_EQ(b.Row(kWaterRow), WaterRow(500));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "bench_test.h"
 #include "clock_file.h"
+#include "console/rows.h"
 #include "dialog_steps.h"
 #include "frame_log.h"
 #include "state/state_files.h"
@@ -21,20 +22,20 @@ TEST_F(ReservationDialogTest, ExtractionReservationShowsTimeStrengthAndTemperatu
     KeyThenRow(b, "1", 12, kExtractTimePrompt);
     EXPECT_EQ(b.Cursor(), std::make_pair(12, 22)) << "on the template's first character";
 
-    const std::string clockWhileOpen = b.Row(16);
+    const std::string clockWhileOpen = b.Row(kClockRow);
     TypeLine(b, "7:05");
-    ASSERT_TRUE(b.WaitForRow(13, kStrengthLine));
-    EXPECT_EQ(b.Row(12), "추출예약 시간 설정 : 7:05_");
+    ASSERT_TRUE(b.WaitForRow(DialogRow(2), kStrengthLine));
+    EXPECT_EQ(b.Row(DialogRow(1)), "추출예약 시간 설정 : 7:05_");
     KeyThenRow(b, "2", 14, kTemperatureLine);
     b.Pump(0.5);
-    EXPECT_EQ(b.Row(16), clockWhileOpen) << "no tick while the dialog is open";
+    EXPECT_EQ(b.Row(kClockRow), clockWhileOpen) << "no tick while the dialog is open";
     SendKeys(b, "1");
 
-    ASSERT_TRUE(b.WaitFor([&] { return b.Row(16) != clockWhileOpen; }));
-    ASSERT_TRUE(b.WaitForRow(27, ReservedTemperatureRow("온"), 2));
-    EXPECT_EQ(b.Row(24), ExtractTimeRow("07:05"));
-    EXPECT_EQ(b.Row(25), CleanTimeRow("--:--"));
-    EXPECT_EQ(b.Row(26), ReservedStrengthRow("200ml"));
+    ASSERT_TRUE(b.WaitFor([&] { return b.Row(kClockRow) != clockWhileOpen; }));
+    ASSERT_TRUE(b.WaitForRow(kReservedTemperatureRow, ReservedTemperatureRow("온"), 2));
+    EXPECT_EQ(b.Row(kExtractTimeRow), ExtractTimeRow("07:05"));
+    EXPECT_EQ(b.Row(kCleanTimeRow), CleanTimeRow("--:--"));
+    EXPECT_EQ(b.Row(kReservedCupRow), ReservedStrengthRow("200ml"));
     ExpectDialogClosed(b);
     ASSERT_TRUE(b.WaitForTicks(1));
     EXPECT_EQ(b.ReadFile(kButtonFile), "0 0 200 -1 -1 7 5 0 200");
@@ -45,15 +46,15 @@ TEST_F(ReservationDialogTest, CleaningReservationLeavesTheReservedSettings) {
     options.files[kButtonFile] = "0 0 200 -1 -1 8 30 1 300\n";
     auto& b = Launch(options);
     WaitForFirstPanel(b);
-    ASSERT_TRUE(b.WaitForRow(26, ReservedStrengthRow("300ml")));
+    ASSERT_TRUE(b.WaitForRow(kReservedCupRow, ReservedStrengthRow("300ml")));
     KeyThenRow(b, "R", 11, kReservationChoice);
     KeyThenRow(b, "2", 12, kCleanTimePrompt);
     TypeLine(b, "23:59");
-    ASSERT_TRUE(b.WaitForRow(25, CleanTimeRow("23:59")));
+    ASSERT_TRUE(b.WaitForRow(kCleanTimeRow, CleanTimeRow("23:59")));
     ASSERT_TRUE(b.WaitForTicks(1));
-    EXPECT_EQ(b.Row(24), ExtractTimeRow("08:30"));
-    EXPECT_EQ(b.Row(26), ReservedStrengthRow("300ml"));
-    EXPECT_EQ(b.Row(27), ReservedTemperatureRow("냉"));
+    EXPECT_EQ(b.Row(kExtractTimeRow), ExtractTimeRow("08:30"));
+    EXPECT_EQ(b.Row(kReservedCupRow), ReservedStrengthRow("300ml"));
+    EXPECT_EQ(b.Row(kReservedTemperatureRow), ReservedTemperatureRow("냉"));
     ExpectDialogClosed(b);
 }
 
@@ -80,18 +81,19 @@ TEST_F(ReservationDialogTest, WhatATimeLeavesOnItsLineIsReadByTheKeyWaits) {
         KeyThenRow(b, c.choice, 12, c.choice[0] == '1' ? kExtractTimePrompt : kCleanTimePrompt);
         TypeLine(b, c.typed);
         if (c.choice[0] == '1') {
-            ASSERT_TRUE(b.WaitForRow(14, kTemperatureLine)) << "the strength came from the line";
+            ASSERT_TRUE(b.WaitForRow(DialogRow(3), kTemperatureLine))
+                << "the strength came from the line";
             SendKeys(b, "2");
         }
-        ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
+        ASSERT_TRUE(b.WaitFor([&] { return b.Row(DialogRow(0)).empty(); }));
         ASSERT_TRUE(b.WaitForTicks(1));
-        EXPECT_EQ(b.Row(24), ExtractTimeRow(c.extract));
-        EXPECT_EQ(b.Row(25), CleanTimeRow(c.clean));
-        EXPECT_EQ(b.Row(26), ReservedStrengthRow(c.strength));
+        EXPECT_EQ(b.Row(kExtractTimeRow), ExtractTimeRow(c.extract));
+        EXPECT_EQ(b.Row(kCleanTimeRow), CleanTimeRow(c.clean));
+        EXPECT_EQ(b.Row(kReservedCupRow), ReservedStrengthRow(c.strength));
         ExpectDialogClosed(b);
         // The rest of the line reached the main loop as keys and matched no command.
-        EXPECT_EQ(b.Row(17), "            현재 상태 대기중");
-        EXPECT_EQ(b.Row(18), "            선택 농도 200ml");
+        EXPECT_EQ(b.Row(kStateRow), "            현재 상태 대기중");
+        EXPECT_EQ(b.Row(kCupRow), "            선택 농도 200ml");
     }
 }
 
@@ -144,7 +146,7 @@ TEST_P(HeldDialogTest, TheFirstTickAfterItShowsTheSecondItClosedIn) {
     b.Pump(0.1);
     const std::size_t before = log.Size();
     c.answer(b);
-    ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
+    ASSERT_TRUE(b.WaitFor([&] { return b.Row(DialogRow(0)).empty(); }));
     b.Pump(0.1);
     EXPECT_EQ(log.Size(), before) << "a tick in the second the dialog closed in";
     clock.StandAt("2026-12-18 10:00:06");

@@ -14,6 +14,7 @@
 #include "bench_test.h"
 #include "state/state_files.h"
 
+#include "console/rows.h"
 #include "env_number.h"
 
 namespace {
@@ -54,7 +55,7 @@ void PrintTo(const RunKind& kind, std::ostream* out) { *out << kind.name; }
 class ResumeCrashTest : public bench::BenchTest, public ::testing::WithParamInterface<RunKind> {};
 
 bool Waiting(bench::TerminalBench& b) {
-    return b.Row(17) == "            현재 상태 대기중" &&
+    return b.Row(kStateRow) == "            현재 상태 대기중" &&
            b.ReadFile(kBackUpFile).rfind("0 0 0 0 0 ", 0) == 0;
 }
 
@@ -84,14 +85,14 @@ TEST_P(ResumeCrashTest, KilledRunsResumeAndDrawExactlyTheirTotal) {
         auto& b = Launch(options);
         ++runs;
         if (reserved) {
-            ASSERT_TRUE(b.WaitForRowContaining(31, kind.startsAfter))
+            ASSERT_TRUE(b.WaitForRowContaining(kWarningMessageRow, kind.startsAfter))
                 << kind.name << " run " << runs;
         } else {
-            ASSERT_TRUE(b.WaitForRow(17, "            현재 상태 대기중"))
+            ASSERT_TRUE(b.WaitForRow(kStateRow, "            현재 상태 대기중"))
                 << kind.name << " run " << runs;
         }
         b.Send(kind.startKeys);
-        ASSERT_TRUE(b.WaitFor([&] { return b.Row(17).find("대기중") == std::string::npos; }))
+        ASSERT_TRUE(b.WaitFor([&] { return b.Row(kStateRow).find("대기중") == std::string::npos; }))
             << "the run did not start";
 
         // Kill it at random moments of its run, restarting it in the same directory each time.
@@ -126,7 +127,7 @@ TEST_P(ResumeCrashTest, KilledRunsResumeAndDrawExactlyTheirTotal) {
 
         // The machine takes keys again.
         b.Send("V");
-        EXPECT_TRUE(b.WaitForRow(18, std::string("            선택 농도 ") + kind.sizeAfterV));
+        EXPECT_TRUE(b.WaitForRow(kCupRow, std::string("            선택 농도 ") + kind.sizeAfterV));
         b.Send("q");
         EXPECT_TRUE(b.WaitForExit().has_value());
         if (HasFailure()) break;

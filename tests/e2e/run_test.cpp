@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench_test.h"
+#include "console/rows.h"
 #include "frame_log.h"
 #include "state/state_files.h"
 
@@ -139,7 +140,7 @@ TEST_F(RunTest, StatusLabelsEndInColumnTwentyOneAndValuesStartInTwentyThree) {
     bench::Options options;
     options.files = {{kButtonFile, "0 1 300 7 5 23 59 0 100"}, {kIngredientFile, "1000 100 1"}};
     auto& b = Launch(options);
-    ASSERT_TRUE(b.WaitForRowContaining(20, "1000/1000ml"));
+    ASSERT_TRUE(b.WaitForRowContaining(kWaterRow, "1000/1000ml"));
     const char* const lastSyllable[] = {"간", "태", "도", "도", "량", "량",
                                         "무", "요", "간", "간", "도", "도"};
     for (int row = 16; row <= 27; ++row) {
@@ -152,12 +153,12 @@ TEST_F(RunTest, StatusLabelsEndInColumnTwentyOneAndValuesStartInTwentyThree) {
         const std::string value = b.CellAt(row, 23).text;
         EXPECT_TRUE(value != "" && value != " ") << value;
     }
-    EXPECT_EQ(b.Row(24), "       추출 예약 시간 23:59");
-    EXPECT_EQ(b.Row(25), "       청소 예약 시간 07:05");
-    EXPECT_EQ(b.Row(26), "       커피 예약 농도 100ml");
-    EXPECT_EQ(b.Row(27), "       커피 예약 온도 온");
-    EXPECT_EQ(b.Row(22), "       커피 가루 유무 O");
-    EXPECT_EQ(b.Row(19), "            선택 온도 냉");
+    EXPECT_EQ(b.Row(kExtractTimeRow), "       추출 예약 시간 23:59");
+    EXPECT_EQ(b.Row(kCleanTimeRow), "       청소 예약 시간 07:05");
+    EXPECT_EQ(b.Row(kReservedCupRow), "       커피 예약 농도 100ml");
+    EXPECT_EQ(b.Row(kReservedTemperatureRow), "       커피 예약 온도 온");
+    EXPECT_EQ(b.Row(kBasketRow), "       커피 가루 유무 O");
+    EXPECT_EQ(b.Row(kTemperatureRow), "            선택 온도 냉");
 }
 
 }  // namespace

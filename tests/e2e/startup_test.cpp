@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include "bench_test.h"
+#include "console/rows.h"
 #include "layout_check.h"
 
 namespace {
@@ -38,10 +39,10 @@ namespace {
 
 TEST_F(StartupTest, FirstPanelShowsTheTickTimeOneSecondBehindTheClock) {
     auto& b = Launch();
-    ASSERT_TRUE(b.WaitForRowContaining(16, "09:59:5"));
-    EXPECT_EQ(b.Row(16), "            현재 시간 09:59:50");
+    ASSERT_TRUE(b.WaitForRowContaining(kClockRow, "09:59:5"));
+    EXPECT_EQ(b.Row(kClockRow), "            현재 시간 09:59:50");
     ASSERT_TRUE(b.WaitForTicks(3));
-    EXPECT_EQ(b.Row(17), "            현재 상태 대기중");
+    EXPECT_EQ(b.Row(kStateRow), "            현재 상태 대기중");
     EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_test.h"
+#include "console/rows.h"
 #include "scratch_dir.h"
 #include "state/state_files.h"
 #include "state_file_bytes.h"
@@ -28,7 +29,7 @@ constexpr const char* kCleaned = "500 0 0";              // the water after it
 constexpr const char* kCleanedRun = "0 0 0 0 0 1000 0";  // its start level stays recorded
 constexpr const char* kDirectory = "<directory>";        // the name stays a directory
 
-bool Waiting(const TerminalBench& b) { return b.Row(17) == "            현재 상태 대기중"; }
+bool Waiting(const TerminalBench& b) { return b.Row(kStateRow) == "            현재 상태 대기중"; }
 
 // Where a case puts things: the working directory and one outside it for links to lead to.
 struct Places {

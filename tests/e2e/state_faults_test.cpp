@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "bench_test.h"
+#include "console/rows.h"
 #include "scratch_dir.h"
 #include "state/state_files.h"
 
@@ -44,16 +45,16 @@ TEST_F(StateFaults, AReadOnlyDirectoryKeepsTheMachineRunningAndTheFilesAsTheyWer
     options.workDir = dir.path;
     options.unprivileged = true;  // root would write into the directory regardless
     auto& b = Launch(options);
-    ASSERT_TRUE(b.WaitForRowContaining(20, "800/1000ml"));
+    ASSERT_TRUE(b.WaitForRowContaining(kWaterRow, "800/1000ml"));
     ASSERT_TRUE(b.WaitForTicks(3));
     // Keys still act: their changes show on the panel though no file can take them.
     b.Send("vt");
-    EXPECT_TRUE(b.WaitForRowContaining(18, "300ml"));
-    EXPECT_TRUE(b.WaitForRowContaining(19, "냉"));
+    EXPECT_TRUE(b.WaitForRowContaining(kCupRow, "300ml"));
+    EXPECT_TRUE(b.WaitForRowContaining(kTemperatureRow, "냉"));
     b.Send("d");
     ASSERT_TRUE(b.WaitForTicks(3));
     EXPECT_TRUE(b.Running());
-    EXPECT_TRUE(b.Row(18).ends_with("300ml")) << b.Row(18);
+    EXPECT_TRUE(b.Row(kCupRow).ends_with("300ml")) << b.Row(kCupRow);
 
     EXPECT_EQ(Names(dir.path), before);
     EXPECT_EQ(b.ReadFile(kButtonFile), "0 0 200 -1 -1 -1 -1 -1 -1");
@@ -78,9 +79,9 @@ TEST_F(StateFaults, AnEmptyReadOnlyDirectoryStillTicksAndQuits) {
     b.Send("EVCT");
     ASSERT_TRUE(b.WaitForTicks(3));
     // Missing files give the defaults at every tick, and the panel keeps showing them.
-    EXPECT_TRUE(b.Row(17).ends_with("대기중")) << b.Row(17);
-    EXPECT_TRUE(b.Row(18).ends_with("200ml")) << b.Row(18);
-    EXPECT_TRUE(b.Row(20).ends_with(" 0/1000ml")) << b.Row(20);
+    EXPECT_TRUE(b.Row(kStateRow).ends_with("대기중")) << b.Row(kStateRow);
+    EXPECT_TRUE(b.Row(kCupRow).ends_with("200ml")) << b.Row(kCupRow);
+    EXPECT_TRUE(b.Row(kWaterRow).ends_with(" 0/1000ml")) << b.Row(kWaterRow);
     EXPECT_TRUE(Names(dir.path).empty());
     b.Send("Q");
     auto status = b.WaitForExit();

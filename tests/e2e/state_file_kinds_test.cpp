@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench_test.h"
+#include "console/rows.h"
 #include "layout_check.h"
 #include "scratch_dir.h"
 #include "state/state_files.h"
@@ -26,7 +27,7 @@ using bench::BenchTest;
 using bench::ScratchDir;
 using bench::TerminalBench;
 
-bool Waiting(const TerminalBench& b) { return b.Row(17) == "            현재 상태 대기중"; }
+bool Waiting(const TerminalBench& b) { return b.Row(kStateRow) == "            현재 상태 대기중"; }
 
 void ExpectQuitsWithZero(TerminalBench& b) {
     b.Send("q");
@@ -76,7 +77,8 @@ TEST_P(NotAFileTest, TicksGoOnKeysAreTakenAndQQuits) {
     }
     ASSERT_TRUE(b.WaitForKeyRead());
     b.Send("v");
-    EXPECT_TRUE(b.WaitForRowContaining(18, c.fifo || c.file != kButtonFile ? "300ml" : "200ml"));
+    EXPECT_TRUE(
+        b.WaitForRowContaining(kCupRow, c.fifo || c.file != kButtonFile ? "300ml" : "200ml"));
     ExpectQuitsWithZero(b);
 }
 
@@ -220,7 +222,7 @@ TEST_F(HugeFile, TwoHundredMegabytesOfBlanksAreNotReadPastTheFirst64KiB) {
     const long long read = BytesRead(b.ProgramPid());
     EXPECT_GE(read, 0);
     EXPECT_LT(read, 8LL << 20) << "bytes read by the first tick";
-    EXPECT_TRUE(b.Row(18).ends_with("200ml")) << b.Row(18);
+    EXPECT_TRUE(b.Row(kCupRow).ends_with("200ml")) << b.Row(kCupRow);
     ASSERT_TRUE(b.WaitForTicks(2));
     EXPECT_EQ(b.ReadFile(kButtonFile), kDefaultButton);
     ExpectQuitsWithZero(b);

@@ -10,6 +10,7 @@
 
 #include "bench_test.h"
 #include "clock_file.h"
+#include "console/rows.h"
 #include "frame_log.h"
 #include "state/state_files.h"
 
@@ -69,7 +70,7 @@ class StateFiles : public BenchTest {};
 
 TEST_F(StateFiles, AnEmptyDirectoryHoldsTheThreeDefaultFilesAfterTheFirstTick) {
     auto& b = Launch();
-    ASSERT_TRUE(b.WaitForRowContaining(16, "09:59:50"));
+    ASSERT_TRUE(b.WaitForRowContaining(kClockRow, "09:59:50"));
     const Snapshot s = Take(b);
     ASSERT_EQ(s.files.size(), 3u) << Describe(s);
     EXPECT_EQ(b.ReadFile(kButtonFile), "0 0 200 -1 -1 -1 -1 -1 -1");
@@ -112,13 +113,13 @@ TEST_F(StateFiles, ADeletedIngredientFileEmptiesTheLevelsAtTheNextTickAndComesBa
     bench::Options options;
     options.files = {{kIngredientFile, "800 50 1"}};
     auto& b = Launch(options);
-    ASSERT_TRUE(b.WaitForRowContaining(20, "800/1000ml"));
+    ASSERT_TRUE(b.WaitForRowContaining(kWaterRow, "800/1000ml"));
     ASSERT_TRUE(b.WaitForTicks(1));
     b.RemoveFile(kIngredientFile);
     // The next tick, or the one after when the deletion fell inside a tick.
-    EXPECT_TRUE(WithinTicks(b, 2, [&] { return b.Row(20).ends_with(" 0/1000ml"); }));
+    EXPECT_TRUE(WithinTicks(b, 2, [&] { return b.Row(kWaterRow).ends_with(" 0/1000ml"); }));
     EXPECT_TRUE(b.WaitForTicks(1));
-    EXPECT_TRUE(b.Row(21).ends_with(" 0/100g")) << b.Row(21);
+    EXPECT_TRUE(b.Row(kBeansRow).ends_with(" 0/100g")) << b.Row(kBeansRow);
     EXPECT_EQ(b.ReadFile(kIngredientFile), "0 0 0");
 }
 

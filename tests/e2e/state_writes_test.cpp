@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench_test.h"
+#include "console/rows.h"
 #include "file_ops.h"
 #include "scratch_dir.h"
 #include "state/state_files.h"
@@ -28,7 +29,7 @@ std::vector<std::vector<long long>> Identities(const TerminalBench& b) {
     return identities;
 }
 
-bool Waiting(const TerminalBench& b) { return b.Row(17) == "            현재 상태 대기중"; }
+bool Waiting(const TerminalBench& b) { return b.Row(kStateRow) == "            현재 상태 대기중"; }
 
 class StateWrites : public BenchTest {
 protected:
@@ -70,7 +71,7 @@ TEST_P(OutsideChanges, TheFileHoldsTheRecordsBytesAfterTheNextTick) {
                      {kIngredientFile, "800 50 0"},
                      {kBackUpFile, kNoRun}};
     auto& b = Launch(options);
-    ASSERT_TRUE(b.WaitForRowContaining(20, "800/1000ml"));
+    ASSERT_TRUE(b.WaitForRowContaining(kWaterRow, "800/1000ml"));
     ASSERT_TRUE(b.WaitForTicks(2));
     if (c.written != nullptr) {
         b.WriteFile(c.file, c.written);

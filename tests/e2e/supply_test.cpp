@@ -1,6 +1,7 @@
 // The supply dialog: water and beans within their capacities, ground coffee by y or n, and the
 // panel's first redraw after the dialog showing the change.
 #include "bench_test.h"
+#include "console/rows.h"
 #include "dialog_steps.h"
 #include "state/state_files.h"
 
@@ -19,26 +20,26 @@ Options WithIngredients(const char* levels) {
 TEST_F(SupplyTest, WaterUpToCapacityShowsOnTheFirstTickAfterTheDialog) {
     auto& b = Launch(WithIngredients("400 0 0"));
     WaitForFirstPanel(b);
-    ASSERT_TRUE(b.WaitForRow(20, WaterRow(400)));
+    ASSERT_TRUE(b.WaitForRow(kWaterRow, WaterRow(400)));
     KeyThenRow(b, "S", 11, kSupplyChoice);
     KeyThenRow(b, "1", 12, kWaterPrompt);
 
     // No tick runs while the dialog waits: the clock on row 16 stands still.
-    const std::string clockWhileOpen = b.Row(16);
+    const std::string clockWhileOpen = b.Row(kClockRow);
     b.Pump(0.5);  // ten fake seconds
-    EXPECT_EQ(b.Row(16), clockWhileOpen);
-    EXPECT_EQ(b.Row(20), WaterRow(400));
+    EXPECT_EQ(b.Row(kClockRow), clockWhileOpen);
+    EXPECT_EQ(b.Row(kWaterRow), WaterRow(400));
 
     TypeLine(b, "600");
-    ASSERT_TRUE(b.WaitFor([&] { return b.Row(16) != clockWhileOpen; }));
-    const std::string firstTick = b.Row(16);
-    ASSERT_TRUE(b.WaitForRow(20, WaterRow(1000), 2));
-    EXPECT_EQ(b.Row(16), firstTick) << "the change shows at the first tick after the dialog";
+    ASSERT_TRUE(b.WaitFor([&] { return b.Row(kClockRow) != clockWhileOpen; }));
+    const std::string firstTick = b.Row(kClockRow);
+    ASSERT_TRUE(b.WaitForRow(kWaterRow, WaterRow(1000), 2));
+    EXPECT_EQ(b.Row(kClockRow), firstTick) << "the change shows at the first tick after the dialog";
     ExpectDialogClosed(b);
 
     // The line end left after the number was read as a key and ignored; keys still work.
     KeyThenRow(b, "V", 18, "            선택 농도 300ml");
-    EXPECT_EQ(b.Row(20), WaterRow(1000));
+    EXPECT_EQ(b.Row(kWaterRow), WaterRow(1000));
     EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
 }
 
@@ -80,18 +81,18 @@ TEST_P(OverCapacityTest, IsRefusedAndAskedForAgain) {
     KeyThenRow(b, "S", 11, kSupplyChoice);
     KeyThenRow(b, c.choice, 12, c.prompt);
     TypeLine(b, c.refused);
-    ASSERT_TRUE(b.WaitForRow(12, c.prompt));
-    EXPECT_EQ(b.Row(11), c.refusal);
-    EXPECT_EQ(b.Row(13), "");
+    ASSERT_TRUE(b.WaitForRow(DialogRow(1), c.prompt));
+    EXPECT_EQ(b.Row(DialogRow(0)), c.refusal);
+    EXPECT_EQ(b.Row(DialogRow(2)), "");
     EXPECT_EQ(b.Cursor().first, 12);
     // A second refusal lands on the same rows.
     TypeLine(b, c.refused);
-    ASSERT_TRUE(b.WaitForRow(12, c.prompt));
-    EXPECT_EQ(b.Row(11), c.refusal);
-    EXPECT_EQ(b.Row(13), "");
+    ASSERT_TRUE(b.WaitForRow(DialogRow(1), c.prompt));
+    EXPECT_EQ(b.Row(DialogRow(0)), c.refusal);
+    EXPECT_EQ(b.Row(DialogRow(2)), "");
 
     TypeLine(b, c.accepted);
-    ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
+    ASSERT_TRUE(b.WaitFor([&] { return b.Row(DialogRow(0)).empty(); }));
     ASSERT_TRUE(b.WaitForTicks(1));
     EXPECT_EQ(b.Row(c.panelRow), c.after);
     ExpectDialogClosed(b);
@@ -123,16 +124,16 @@ TEST_P(GroundCoffeeTest, IsAddedOnLowerCaseYOnly) {
     KeyThenRow(b, "S", 11, kSupplyChoice);
     SendKeys(b, "9xS");  // not choices: ignored, nothing written
     b.Pump(0.1);
-    EXPECT_EQ(b.Row(12), "");
+    EXPECT_EQ(b.Row(DialogRow(1)), "");
     KeyThenRow(b, "3", 12, kGroundCoffeeQuestion);
     SendKeys(b, "YN");  // upper case is not an answer
     b.Pump(0.3);
-    EXPECT_EQ(b.Row(12), kGroundCoffeeQuestion);
+    EXPECT_EQ(b.Row(DialogRow(1)), kGroundCoffeeQuestion);
     SendKeys(b, c.answer);
-    ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
+    ASSERT_TRUE(b.WaitFor([&] { return b.Row(DialogRow(0)).empty(); }));
     ASSERT_TRUE(b.WaitForTicks(1));
-    EXPECT_EQ(b.Row(22), GroundCoffeeRow(c.present));
-    EXPECT_EQ(b.Row(23), SpentGroundsRow(c.spent));
+    EXPECT_EQ(b.Row(kBasketRow), GroundCoffeeRow(c.present));
+    EXPECT_EQ(b.Row(kSpentRow), SpentGroundsRow(c.spent));
     ExpectDialogClosed(b);
 }
 

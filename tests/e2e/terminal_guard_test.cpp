@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench_test.h"
+#include "console/rows.h"
 #include "dialog_steps.h"
 #include "layout_check.h"
 #include "state/state_files.h"
@@ -38,7 +39,7 @@ TEST_F(TerminalGuardTest, BetweenTicksTheTerminalIsInRawKeyModeAndOtherwiseAsItW
     KeyThenRow(b, "1", 12, kWaterPrompt);
     ASSERT_TRUE(b.WaitFor([&] { return SameSettings(b.CurrentSettings(), b.InitialSettings()); }));
     TypeLine(b, "0");
-    ASSERT_TRUE(b.WaitFor([&] { return b.Row(11).empty(); }));
+    ASSERT_TRUE(b.WaitFor([&] { return b.Row(DialogRow(0)).empty(); }));
     ASSERT_TRUE(b.WaitForKeyRead());
     EXPECT_TRUE(SameSettings(b.CurrentSettings(), expected));
 }
@@ -113,10 +114,10 @@ TEST_F(TerminalGuardTest, CtrlSDuringACleaningIsAKeyAndTheCleaningGoesOn) {
     auto& b = Launch(options);
     WaitForFirstPanel(b);
     SendKeys(b, "c");
-    ASSERT_TRUE(b.WaitForRowContaining(17, "청소중"));
+    ASSERT_TRUE(b.WaitForRowContaining(kStateRow, "청소중"));
     b.Send("\x13");
-    ASSERT_TRUE(b.WaitForRow(20, WaterRow(500), 20)) << "the cleaning drew its water";
-    ASSERT_TRUE(b.WaitForRowContaining(17, "대기중"));
+    ASSERT_TRUE(b.WaitForRow(kWaterRow, WaterRow(500), 20)) << "the cleaning drew its water";
+    ASSERT_TRUE(b.WaitForRowContaining(kStateRow, "대기중"));
     EXPECT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
 }
 
@@ -128,13 +129,13 @@ TEST_F(TerminalGuardTest, ATerminalLeftWithMinimumZeroStillWaitsForKeys) {
     WaitForFirstPanel(b);
     KeyThenRow(b, "S", 11, kSupplyChoice);
     b.Pump(0.3);  // six fake seconds: the dialog waits for its key, no tick runs
-    EXPECT_EQ(b.Row(11), kSupplyChoice);
+    EXPECT_EQ(b.Row(DialogRow(0)), kSupplyChoice);
     KeyThenRow(b, "1", 12, kWaterPrompt);
     TypeLine(b, "600");
-    ASSERT_TRUE(b.WaitForRow(20, WaterRow(1000)));
+    ASSERT_TRUE(b.WaitForRow(kWaterRow, WaterRow(1000)));
 
     SendKeys(b, "v");
-    ASSERT_TRUE(b.WaitForRow(18, "            선택 농도 300ml"));
+    ASSERT_TRUE(b.WaitForRow(kCupRow, "            선택 농도 300ml"));
     ASSERT_TRUE(b.WaitForTicks(2));
     EXPECT_TRUE(b.Running());
     EXPECT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
@@ -151,7 +152,7 @@ TEST_F(TerminalGuardTest, UnderAFileSizeLimitOfZeroItRunsAndTheFilesStayAsTheyWe
     auto& b = Launch(options);
     WaitForFirstPanel(b);
     SendKeys(b, "v");  // the next tick would write the button file
-    ASSERT_TRUE(b.WaitForRow(18, "            선택 농도 300ml"));
+    ASSERT_TRUE(b.WaitForRow(kCupRow, "            선택 농도 300ml"));
     ASSERT_TRUE(b.WaitForTicks(2));
     SendKeys(b, "q");
     const auto status = b.WaitForExit();

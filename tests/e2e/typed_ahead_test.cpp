@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench_test.h"
+#include "console/rows.h"
 #include "dialog_steps.h"
 #include "layout_check.h"
 #include "state/state_files.h"
@@ -60,9 +61,9 @@ TEST_P(TypedAheadTest, KeepsTheLayout) {
     options.files[kIngredientFile] = "400 0 0";
     auto& b = Launch(options);
     WaitForFirstPanel(b);
-    ASSERT_TRUE(b.WaitForRow(20, WaterRow(400)));
+    ASSERT_TRUE(b.WaitForRow(kWaterRow, WaterRow(400)));
     SendKeys(b, GetParam().bytes.c_str());
-    ASSERT_TRUE(b.WaitForRow(20, WaterRow(GetParam().water), 20));
+    ASSERT_TRUE(b.WaitForRow(kWaterRow, WaterRow(GetParam().water), 20));
     ASSERT_TRUE(b.WaitForTicks(1));
     EXPECT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
     EXPECT_TRUE(b.Running());
@@ -104,11 +105,11 @@ TEST_P(LongLineTest, LeavesTheMenuAndThePanelWholeAfterTheDialog) {
     b.Send(GetParam().line);
     b.Send("\r");
     if (!GetParam().then.empty()) {
-        ASSERT_TRUE(b.WaitForRow(11, kWaterRefusal)) << "no refusal";
+        ASSERT_TRUE(b.WaitForRow(DialogRow(0), kWaterRefusal)) << "no refusal";
         ASSERT_TRUE(b.WaitFor([&] { return !b.InRawKeyMode(); })) << "not asked again";
         b.Send(GetParam().then);
     }
-    ASSERT_TRUE(b.WaitForRow(20, WaterRow(GetParam().water)));
+    ASSERT_TRUE(b.WaitForRow(kWaterRow, WaterRow(GetParam().water)));
     ASSERT_TRUE(b.WaitForTicks(1));
     EXPECT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
 }
@@ -186,7 +187,7 @@ TEST_P(EditedAheadTest, TheEntryIsEditedAsLineModeWouldHave) {
     b.Send("e");
     ASSERT_TRUE(b.WaitFor([&] { return !b.Bells().empty(); })) << "no bell";
     b.Send(GetParam().typed);
-    ASSERT_TRUE(b.WaitForRow(20, WaterRow(GetParam().water)));
+    ASSERT_TRUE(b.WaitForRow(kWaterRow, WaterRow(GetParam().water)));
     ASSERT_TRUE(b.WaitForTicks(1));
     EXPECT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
 }
@@ -204,9 +205,9 @@ TEST_F(BenchTest, AnEntryTypedAheadIsShownAsEdited) {
     SendKeys(b,
              "s115\x7f"
              "3 9\x17\x7f");
-    ASSERT_TRUE(b.WaitForRow(12, std::string(kWaterPrompt) + " 13"));
+    ASSERT_TRUE(b.WaitForRow(DialogRow(1), std::string(kWaterPrompt) + " 13"));
     TypeLine(b, "0");
-    ASSERT_TRUE(b.WaitForRow(20, WaterRow(530)));
+    ASSERT_TRUE(b.WaitForRow(kWaterRow, WaterRow(530)));
     EXPECT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
 }
 
@@ -217,9 +218,9 @@ TEST_F(BenchTest, AnEntryTypedAheadInPartIsFinishedInLineMode) {
     auto& b = Launch(options);
     WaitForFirstPanel(b);
     SendKeys(b, "s15");
-    ASSERT_TRUE(b.WaitForRow(12, std::string(kWaterPrompt) + " 5"));
+    ASSERT_TRUE(b.WaitForRow(DialogRow(1), std::string(kWaterPrompt) + " 5"));
     TypeLine(b, "00");
-    ASSERT_TRUE(b.WaitForRow(20, WaterRow(900)));
+    ASSERT_TRUE(b.WaitForRow(kWaterRow, WaterRow(900)));
     EXPECT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
 }
 
@@ -233,9 +234,9 @@ TEST_F(BenchTest, AnAmountEndedByTheEndOfFileKeyIsTaken) {
     KeyThenRow(b, "S", 11, kSupplyChoice);
     KeyThenRow(b, "1", 12, kWaterPrompt);
     b.Send("600");
-    ASSERT_TRUE(b.WaitForRowContaining(12, "600"));
+    ASSERT_TRUE(b.WaitForRowContaining(DialogRow(1), "600"));
     b.Send("\x04");
-    ASSERT_TRUE(b.WaitForRow(20, WaterRow(1000)));
+    ASSERT_TRUE(b.WaitForRow(kWaterRow, WaterRow(1000)));
     EXPECT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
     KeyThenRow(b, "v", 18, "            선택 농도 300ml");
     EXPECT_TRUE(b.Running());

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/rows.h"
 #include "terminal_bench.h"
 
 namespace bench {
@@ -38,13 +39,13 @@ private:
 
 // Waits until the condition holds, failing once more than the given number of ticks passed.
 inline bool WithinTicks(TerminalBench& b, int ticks, const std::function<bool()>& condition) {
-    std::string last = b.Row(16);
+    std::string last = b.Row(kClockRow);
     int seen = 0;
     bool holds = false;
     b.WaitFor([&] {
         if ((holds = condition())) return true;
-        if (b.Row(16) != last) {
-            last = b.Row(16);
+        if (b.Row(kClockRow) != last) {
+            last = b.Row(kClockRow);
             ++seen;
         }
         return seen > ticks;

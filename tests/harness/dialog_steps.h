@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "console/rows.h"
 #include "frame_log.h"
 #include "terminal_bench.h"
 
@@ -50,7 +51,7 @@ inline std::string ReservedTemperatureRow(const char* value) {
 
 // Waits for the first panel: keys before the first tick would be undone by the start-up load.
 inline void WaitForFirstPanel(TerminalBench& b) {
-    ASSERT_TRUE(b.WaitForRowContaining(16, "현재 시간")) << "no first tick";
+    ASSERT_TRUE(b.WaitForRowContaining(kClockRow, "현재 시간")) << "no first tick";
     ASSERT_TRUE(b.WaitForTicks(1));
 }
 

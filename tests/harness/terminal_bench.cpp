@@ -1,4 +1,5 @@
 #include "terminal_bench.h"
+#include "console/rows.h"
 
 #include <fcntl.h>
 #include <linux/close_range.h>
@@ -458,11 +459,11 @@ bool TerminalBench::WaitForRowContaining(int row, std::string_view text, double 
 }
 
 bool TerminalBench::WaitForTicks(int n, double timeoutSeconds) {
-    std::string last = Row(16);
+    std::string last = Row(kClockRow);
     int seen = 0;
     return WaitFor(
         [&] {
-            std::string now = Row(16);
+            std::string now = Row(kClockRow);
             if (now != last) {
                 last = now;
                 ++seen;

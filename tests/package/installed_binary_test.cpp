@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench_test.h"
+#include "console/rows.h"
 #include "state/state_files.h"
 
 namespace {
@@ -26,9 +27,9 @@ TEST_F(InstalledBinaryTest, ShowsTheMenuAndTheFirstStatusPanelAndQuits) {
         << "COFFEE_SIM_BINARY must name the installed coffee-sim";
     auto& b = Launch(InstalledBinary());
     ASSERT_TRUE(b.WaitForRow(1, "--------------MENU---------------"));
-    ASSERT_TRUE(b.WaitForRow(28, "---------------------------------"));
-    EXPECT_EQ(b.Row(15), "----------STATUS DISPLAY---------");
-    EXPECT_EQ(b.Row(17), "            현재 상태 대기중");
+    ASSERT_TRUE(b.WaitForRow(kStatusBottomRow, "---------------------------------"));
+    EXPECT_EQ(b.Row(kStatusTopRow), "----------STATUS DISPLAY---------");
+    EXPECT_EQ(b.Row(kStateRow), "            현재 상태 대기중");
     EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
     EXPECT_EQ(b.ReadFile(kButtonFile), "0 0 200 -1 -1 -1 -1 -1 -1");
 
