@@ -56,7 +56,7 @@ constexpr int DialogRow(int n) { return kDialogArea.first + n; }
 struct CursorMove {
     std::array<char, 8> bytes{};
     [[nodiscard]] constexpr const char* c_str() const { return bytes.data(); }
-    [[nodiscard]] constexpr std::string_view View() const { return std::string_view(bytes.data()); }
+    [[nodiscard]] constexpr std::string_view View() const { return {bytes.data()}; }
 };
 
 constexpr CursorMove MoveRows(int rows, char direction) {

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <iterator>
 
 #include "console/rows.h"
 
@@ -23,10 +25,9 @@ const Warning kWarnings[] = {
 };
 
 const Warning* Find(int32_t code) {
-    for (const Warning& w : kWarnings) {
-        if (w.code == code) return &w;
-    }
-    return nullptr;
+    const auto* found = std::find_if(std::begin(kWarnings), std::end(kWarnings),
+                                     [code](const Warning& w) { return w.code == code; });
+    return found != std::end(kWarnings) ? found : nullptr;
 }
 
 void Sleep(long micros) { usleep(static_cast<useconds_t>(micros)); }
@@ -59,7 +60,8 @@ const std::string& WarningPanelText(int32_t code) {
         return built;
     }();
     const Warning* w = Find(code);
-    return w != nullptr ? panels[static_cast<std::size_t>(w - kWarnings)] : unknown;
+    if (w == nullptr) return unknown;
+    return panels[static_cast<std::size_t>(w - kWarnings)];
 }
 
 void RingBells(const BellPattern& pattern, void (*pause)(long micros)) {
