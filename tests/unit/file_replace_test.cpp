@@ -27,6 +27,7 @@
 #include <string>
 #include <thread>
 
+#include "file_size_limit.h"
 #include "scratch_dir.h"
 #include "state/file_replace.h"
 #include "unprivileged.h"
@@ -436,27 +437,6 @@ TEST_F(FileReplace, ATemporaryNameThatIsADirectoryRefusesOnlyItsFile) {
     EXPECT_EQ(Read("B.txt"), "2 2 2");
     EXPECT_EQ(Names(), (std::vector<std::string>{blocked, "A.txt", "B.txt"}));
 }
-
-// A file size limit stands in for a full disk: a write stops part-way, as it would there.
-class SmallFileLimit {
-public:
-    explicit SmallFileLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit small = old_;
-        small.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~SmallFileLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, SIG_DFL);
-    }
-    SmallFileLimit(const SmallFileLimit&) = delete;
-    SmallFileLimit& operator=(const SmallFileLimit&) = delete;
-
-private:
-    rlimit old_{};
-};
 
 TEST_F(FileReplace, AFullDiskLeavesTheOldFileAndNoTemporaryFile) {
     Write("A.txt", "1 1 1");

@@ -19,6 +19,7 @@
 #include "state/file_replace.h"
 #include "state/state_files.h"
 
+#include "file_size_limit.h"
 #include "scratch_cwd.h"
 #include "unprivileged.h"
 
@@ -259,41 +260,38 @@ TEST_F(StateFilesOnDisk, APlanIsSavedInItsOrderWithAFileWrittenTwice) {
     EXPECT_FALSE(Exists(TemporaryFileName(kIngredientFile).c_str()));
 }
 
+// The files of a machine about to start a run, and the plan of its first step.
+const FileImage kFirstStep[] = {{kIngredientFile, "900 50 0"},
+                                {kButtonFile, "1 0 100 -1 -1 -1 -1 -1 -1"},
+                                {kBackUpFile, "1 0 0 0 0 900 50"},
+                                {kIngredientFile, "890 50 0"}};
+
+class BeforeARun : public StateFilesOnDisk {
+protected:
+    void SetUp() override {
+        StateFilesOnDisk::SetUp();
+        Write(kButtonFile, "2 1 300 -1 -1 -1 -1 -1 -1");
+        Write(kIngredientFile, "800 50 0");
+        Write(kBackUpFile, "0 0 0 0 0 0 0");
+    }
+};
+
 // A progress file that cannot be written keeps the levels of a run from none of their saves.
-TEST_F(StateFilesOnDisk, ANameThatCannotBeWrittenFailsAloneAndTheRestIsSaved) {
-    Write(kButtonFile, "2 1 300 -1 -1 -1 -1 -1 -1");
-    Write(kIngredientFile, "800 50 0");
-    Write(kBackUpFile, "0 0 0 0 0 0 0");
+TEST_F(BeforeARun, ANameThatCannotBeWrittenFailsAloneAndTheRestIsSaved) {
     BlockWrites(kBackUpFile);
-    const FileImage plan[] = {{kIngredientFile, "900 50 0"},
-                              {kButtonFile, "1 0 100 -1 -1 -1 -1 -1 -1"},
-                              {kBackUpFile, "1 0 0 0 0 900 50"},
-                              {kIngredientFile, "890 50 0"}};
-    EXPECT_FALSE(SaveStateFiles(plan, kept_));
+    EXPECT_FALSE(SaveStateFiles(kFirstStep, kept_));
     EXPECT_EQ(Read(kIngredientFile), "890 50 0");
     EXPECT_EQ(Read(kButtonFile), "1 0 100 -1 -1 -1 -1 -1 -1");
     EXPECT_EQ(Read(kBackUpFile), "0 0 0 0 0 0 0");
 }
 
 // A disk that refuses a write stops the plan: no later file moves on without an earlier one.
-TEST_F(StateFilesOnDisk, ADiskThatRefusesAWriteStopsThePlan) {
-    Write(kButtonFile, "2 1 300 -1 -1 -1 -1 -1 -1");
-    Write(kIngredientFile, "800 50 0");
-    Write(kBackUpFile, "0 0 0 0 0 0 0");
-    const FileImage plan[] = {{kIngredientFile, "900 50 0"},
-                              {kButtonFile, "1 0 100 -1 -1 -1 -1 -1 -1"},
-                              {kBackUpFile, "1 0 0 0 0 900 50"},
-                              {kIngredientFile, "890 50 0"}};
-    // A file size limit stands in for a full disk: the button file's write stops part-way.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 10;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = SaveStateFiles(plan, kept_);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
-    std::signal(SIGXFSZ, SIG_DFL);
+TEST_F(BeforeARun, ADiskThatRefusesAWriteStopsThePlan) {
+    bool saved = true;
+    {
+        SmallFileLimit full(10);  // the button file's write stops part-way
+        saved = SaveStateFiles(kFirstStep, kept_);
+    }
     EXPECT_FALSE(saved);
     EXPECT_EQ(Read(kIngredientFile), "800 50 0");
     EXPECT_EQ(Read(kButtonFile), "2 1 300 -1 -1 -1 -1 -1 -1");
