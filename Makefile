@@ -15,6 +15,9 @@ FUZZ_PACKAGES    := cmake ninja-build clang libclang-rt-dev
 BENCH_PACKAGES   := strace
 LINT_PACKAGES    := cmake ninja-build g++ clang-tidy cppcheck clang-format python3
 JOBS ?= $(shell nproc)
+# The test preset's tests spend most of their time waiting on a fake clock or a terminal, so
+# twice as many run at once as there are processors.
+TEST_JOBS ?= $(shell echo $$(( $$(nproc) * 2 )))
 FUZZ_SECONDS ?= 60
 SOAK_KILLS ?= 2000
 SOAK_TRIPLES ?= 200000
@@ -42,7 +45,7 @@ test:
 	cmake --preset clang
 	cmake --build --preset clang
 	ctest --preset clang-unit -j $(JOBS)
-	ctest --preset test -j $(JOBS)
+	ctest --preset test -j $(TEST_JOBS)
 
 # The .deb lands in build/release; install it with `sudo apt install ./build/release/coffee-sim_*.deb`.
 package:
