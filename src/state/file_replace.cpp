@@ -344,26 +344,8 @@ void SyncStateDirectory(KeptFiles& kept) {
     kept.unsynced.clear();
 }
 
-int OpenStateFileForReading(const char* name) {
-    struct stat st {};
-    return OpenRegular(name, st);
-}
-
 bool LookAt(const char* name, KeptFiles& kept) {
     KeptFile& file = kept.Of(name);
     Look(name, file);
     return file.regular;
-}
-
-std::string ReadAtMost(int fd, std::size_t limit) {
-    std::string bytes(limit, '\0');
-    std::size_t done = 0;
-    while (done < limit) {
-        const ssize_t got = read(fd, bytes.data() + done, limit - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    bytes.resize(done);
-    return bytes;
 }

@@ -73,14 +73,6 @@ WriteOutcome WriteFiles(std::span<const FileImage> files, KeptFiles& kept);
 // Makes the renames since the last call durable: syncs each directory renamed into, once.
 void SyncStateDirectory(KeptFiles& kept);
 
-// Opens a state file for reading in a way that cannot block or read a device: the descriptor
-// of a regular file, or -1 for anything else (missing, unreadable, FIFO, device, socket,
-// directory).
-int OpenStateFileForReading(const char* name);
-
 // True when the file is a regular file that opens for reading; what it holds is kept for the
 // writes of the same tick.
 bool LookAt(const char* name, KeptFiles& kept);
-
-// Up to `limit` bytes from the start of an open file; whatever lies past them is not read.
-std::string ReadAtMost(int fd, std::size_t limit);

@@ -133,10 +133,10 @@ struct ChildPlan {
     }
     for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
     if (options.jobControl) RunAsForegroundJob(plan.report);
+    // Only the terminal's three stay open in the simulator, whatever the test runner left open
+    // in the bench: its descriptors, and a limit on them, are its own.
+    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     if (options.openFileLimit) {
-        // Only the terminal's three stay open in the simulator, whatever the test runner left
-        // open in the bench, so the limit counts the simulator's own descriptors.
-        close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
         const auto count = static_cast<rlim_t>(*options.openFileLimit);
         const rlimit limit{count, count};
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0) FailStart(plan.report, "setrlimit");

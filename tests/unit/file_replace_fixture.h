@@ -1,0 +1,65 @@
+// A fresh working directory for each test of the state files' writes, and one keeper of the
+// files through the whole test, as one process keeps them through its life.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <thread>
+
+#include "file_size_limit.h"
+#include "scratch_dir.h"
+#include "state/file_replace.h"
+#include "unprivileged.h"
+
+namespace fs = std::filesystem;
+
+// Each test works in a fresh directory of its own, made the working directory.
+class FileReplace : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        fs::current_path(dir_.path);
+    }
+    void TearDown() override { fs::current_path(previous_); }
+
+    static std::string Read(const fs::path& path) { return bench::ReadBytes(path); }
+    static void Write(const fs::path& path, const std::string& text) {
+        ASSERT_TRUE(bench::WriteBytes(path, text)) << path;
+    }
+    // Every name in the working directory, so a leftover temporary file shows.
+    std::vector<std::string> Names() const { return bench::Names(dir_.path); }
+
+    bench::ScratchDir dir_{"coffee-unit"};
+    bench::ScratchDir outside_{"coffee-outside"};
+    fs::path previous_;
+    // A tick's writes: what was read for them is forgotten once they are done.
+    WriteOutcome Save(std::span<const FileImage> images) {
+        const WriteOutcome outcome = WriteFiles(images, kept_);
+        kept_.EndTick();
+        return outcome;
+    }
+    WriteOutcome Save(const FileImage& image) { return Save({&image, 1}); }
+
+    // One keeper through a whole test, as one process keeps the files through its life.
+    KeptFiles kept_;
+};
