@@ -64,6 +64,12 @@ std::string DirectoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The directory whose entry a rename changed, to be synced: "." for a bare name.
+std::string DirectoryToSync(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
 // The path of the last link of a chain leads to: a regular file, or nothing yet (a dangling
 // link). Empty when the chain cannot be followed to its end.
 std::string LinkTarget(const char* name) {
@@ -239,8 +245,7 @@ void RemoveTemporaries(const std::vector<Prepared>& prepared, std::size_t from) 
 Done Commit(const Prepared& p, KeptFiles& kept) {
     if (p.temporary.empty()) return WriteInPlace(p.target, *p.content);
     if (rename(p.temporary.c_str(), p.target.path.c_str()) == 0) {
-        std::string directory = DirectoryOf(p.target.path);
-        if (directory.empty()) directory = ".";
+        std::string directory = DirectoryToSync(p.target.path);
         if (std::find(kept.unsynced.begin(), kept.unsynced.end(), directory) ==
             kept.unsynced.end()) {
             kept.unsynced.push_back(std::move(directory));

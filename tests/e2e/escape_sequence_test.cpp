@@ -22,6 +22,8 @@ struct Sequence {
     const char* bytes;
 };
 
+void PrintTo(const Sequence& c, std::ostream* out) { *out << c.name; }
+
 const Sequence kSequences[] = {
     {"Up", "\033[A"},           {"Down", "\033[B"},          {"Right", "\033[C"},
     {"Left", "\033[D"},         {"UpSs3", "\033OA"},         {"RightSs3", "\033OC"},
@@ -116,6 +118,8 @@ struct SlowKey {
     std::vector<std::string> pieces;
     double pause;  // real seconds between the pieces, within the escape time
 };
+
+void PrintTo(const SlowKey& c, std::ostream* out) { *out << c.name; }
 
 const SlowKey kSlowKeys[] = {
     {"RightArrowParted150ms", {"\033", "[C"}, 0.15},

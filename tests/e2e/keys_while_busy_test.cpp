@@ -19,6 +19,8 @@ struct TypedKeys {
     std::string bytes;
 };
 
+void PrintTo(const TypedKeys& c, std::ostream* out) { *out << c.name; }
+
 // A burst of bytes no command answers to (no E C R S V T D Q, no Ctrl-C, Ctrl-Z, Ctrl-\ or
 // Ctrl-L, no ESC), as a cat walking over the keyboard would send.
 std::string Burst() {
@@ -41,6 +43,8 @@ struct BusyMoment {
     const char* key;  // the request that makes it busy
     bool bells;       // busy with warning 2's bells, else with a run's ticks
 };
+
+void PrintTo(const BusyMoment& c, std::ostream* out) { *out << c.name; }
 
 const BusyMoment kMoments[] = {
     {"DuringWarningBells", "1000 0 0", "e", true},

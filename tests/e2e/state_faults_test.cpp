@@ -31,34 +31,59 @@ using bench::TerminalBench;
 
 class StateFaults : public BenchTest {};
 
-TEST_F(StateFaults, AReadOnlyDirectoryKeepsTheMachineRunningAndTheFilesAsTheyWere) {
+// A directory the user may not write, holding the user's own files: the machine goes on from
+// its records, and no name is made there. Files the user may write are written in place, as a
+// rename cannot be made; files whose bits refuse the user keep their bytes. The files are the
+// running user's either way (as root, the ordinary user's that the bench runs the machine as),
+// so the expectation is the same for root and for anyone else.
+struct ReadOnlyDirectory {
+    const char* name;
+    mode_t fileMode;
+    const char* button;       // the button file once the keys have been taken
+    const char* ingredients;  // the ingredient file then
+};
+
+void PrintTo(const ReadOnlyDirectory& c, std::ostream* out) { *out << c.name; }
+
+class ReadOnlyDirectoryTest : public BenchTest,
+                              public ::testing::WithParamInterface<ReadOnlyDirectory> {};
+
+TEST_P(ReadOnlyDirectoryTest, KeepsTheMachineRunningAndMakesNoName) {
+    const ReadOnlyDirectory& c = GetParam();
     ScratchDir dir;
     dir.Write(kButtonFile, "0 0 200 -1 -1 -1 -1 -1 -1");
-    dir.Write(kIngredientFile, "800 50 0");
+    dir.Write(kIngredientFile, "800 50 1");
     dir.Write(kBackUpFile, "0 0 0 0 0 0 0");
+    for (const char* name : {kButtonFile, kIngredientFile, kBackUpFile}) {
+        const fs::path path = dir.path / name;
+        ASSERT_EQ(chmod(path.c_str(), c.fileMode), 0);
+        if (bench::NeedsUserChange()) {
+            ASSERT_EQ(chown(path.c_str(), bench::kUnprivilegedId, bench::kUnprivilegedId), 0);
+        }
+    }
     fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec |
                                   fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
     const auto before = Names(dir.path);
-
     bench::Options options;
     options.workDir = dir.path;
     options.unprivileged = true;  // root would write into the directory regardless
     auto& b = Launch(options);
     ASSERT_TRUE(b.WaitForRowContaining(kWaterRow, "800/1000ml"));
     ASSERT_TRUE(b.WaitForTicks(3));
-    // Keys still act: their changes show on the panel though no file can take them.
+    // Keys still act: their changes show on the panel whether or not a file can take them.
     b.Send("vt");
     EXPECT_TRUE(b.WaitForRowContaining(kCupRow, "300ml"));
     EXPECT_TRUE(b.WaitForRowContaining(kTemperatureRow, "냉"));
     b.Send("d");
+    EXPECT_TRUE(b.WaitFor([&] { return b.Row(kBasketRow).ends_with("X"); }));
     ASSERT_TRUE(b.WaitForTicks(3));
     EXPECT_TRUE(b.Running());
     EXPECT_TRUE(b.Row(kCupRow).ends_with("300ml")) << b.Row(kCupRow);
 
     EXPECT_EQ(Names(dir.path), before);
-    EXPECT_EQ(b.ReadFile(kButtonFile), "0 0 200 -1 -1 -1 -1 -1 -1");
-    EXPECT_EQ(b.ReadFile(kIngredientFile), "800 50 0");
+    EXPECT_EQ(b.ReadFile(kButtonFile), c.button);
+    EXPECT_EQ(b.ReadFile(kIngredientFile), c.ingredients);
     EXPECT_EQ(b.ReadFile(kBackUpFile), "0 0 0 0 0 0 0");
 
     b.Send("q");
@@ -66,6 +91,14 @@ TEST_F(StateFaults, AReadOnlyDirectoryKeepsTheMachineRunningAndTheFilesAsTheyWer
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }
+
+const ReadOnlyDirectory kReadOnlyDirectories[] = {
+    {"writable_files_written_in_place", 0644, "0 1 300 -1 -1 -1 -1 -1 -1", "800 50 0"},
+    {"read_only_files_as_they_were", 0444, "0 0 200 -1 -1 -1 -1 -1 -1", "800 50 1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadOnlyDirectoryTest, ::testing::ValuesIn(kReadOnlyDirectories),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StateFaults, AnEmptyReadOnlyDirectoryStillTicksAndQuits) {
     ScratchDir dir;

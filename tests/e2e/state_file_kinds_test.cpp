@@ -13,6 +13,7 @@
 #include "bench_test.h"
 #include "console/rows.h"
 #include "layout_check.h"
+#include "own_device.h"
 #include "scratch_dir.h"
 #include "state/state_files.h"
 #include "state_file_bytes.h"
@@ -44,12 +45,12 @@ void GiveToOrdinaryUser(const fs::path& path) {
 }
 
 // Something that is no regular file under a state file's name: a FIFO, replaced by a regular
-// file at the first write, or a link to the terminal, which is left as it is and never opened
-// for writing. Neither is waited on or read.
+// file at the first write, or a link to a terminal device, which is left as it is and never
+// opened for writing. Neither is waited on or read.
 struct NotAFile {
     const char* name;
     const char* file;
-    bool fifo;          // false: a link to the terminal, /dev/tty
+    bool fifo;          // false: a link to a node with the numbers of /dev/tty
     const char* after;  // what the FIFO's replacement holds
 };
 
@@ -60,10 +61,14 @@ class NotAFileTest : public BenchTest, public ::testing::WithParamInterface<NotA
 TEST_P(NotAFileTest, TicksGoOnKeysAreTakenAndQQuits) {
     const NotAFile& c = GetParam();
     ScratchDir dir;
+    ScratchDir devices("coffee-devices");
     if (c.fifo) {
         ASSERT_EQ(mkfifo((dir.path / c.file).c_str(), 0600), 0);
     } else {
-        fs::create_symlink("/dev/tty", dir.path / c.file);
+        // The test's own node, never /dev/tty itself: a save that wrote through the link
+        // would replace the node, not the machine's device.
+        fs::create_symlink(bench::MakeOwnDevice(devices.path / "tty", "/dev/tty"),
+                           dir.path / c.file);
     }
     bench::Options options;
     options.workDir = dir.path;
@@ -323,7 +328,12 @@ TEST_P(UnreadableFile, StopsTheProgramWithItsNameAndLeavesEveryFile) {
     bench::Options options;
     options.workDir = dir.path;
     options.unprivileged = true;                       // the bits bind root not at all
-    if (c.file == nullptr) options.openFileLimit = 4;  // the lock takes the last one
+    if (c.file == nullptr) {
+        options.openFileLimit = 4;  // the lock takes the last one
+        // The real clock: the program stops before its first tick, and libfaketime keeps a
+        // descriptor of its own open, which would take the lock's.
+        options.fakeClock = false;
+    }
     auto& b = Launch(options);
     auto status = b.WaitForExit();
     ASSERT_TRUE(status.has_value());

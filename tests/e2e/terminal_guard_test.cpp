@@ -50,6 +50,8 @@ struct EndingSignal {
     int sig;
 };
 
+void PrintTo(const EndingSignal& c, std::ostream* out) { *out << c.name; }
+
 class SignalGuardTest : public BenchTest, public ::testing::WithParamInterface<EndingSignal> {};
 
 TEST_P(SignalGuardTest, GivesTheTerminalBackItsSettingsFirst) {

@@ -26,6 +26,8 @@ struct Paste {
     int water;          // the level afterwards
 };
 
+void PrintTo(const Paste& c, std::ostream* out) { *out << c.name; }
+
 // A line of `length` bytes typed into the water entry: an amount after blanks.
 std::string AmountAfterBlanks(std::size_t length, const std::string& amount) {
     return std::string(length - amount.size(), ' ') + amount;
@@ -82,6 +84,8 @@ struct LongLine {
     int water;
 };
 
+void PrintTo(const LongLine& c, std::ostream* out) { *out << c.name; }
+
 const LongLine kLongLines[] = {
     {"FifteenHundredDigitsThenZero", std::string(1500, '7'), "0\r", 400},
     {"LineOfTheChunkLessOneThenAnAmount", std::string(4094, '8'), "300\r", 700},
@@ -126,6 +130,8 @@ struct EditedAhead {
     std::string typed;                  // typed during the bells
     int water;                          // from 500
 };
+
+void PrintTo(const EditedAhead& c, std::ostream* out) { *out << c.name; }
 
 const EditedAhead kEditedAhead[] = {
     {"Erase",

@@ -106,6 +106,8 @@ struct SmallWindowPattern {
     double maxGap;
 };
 
+void PrintTo(const SmallWindowPattern& c, std::ostream* out) { *out << c.name; }
+
 const SmallWindowPattern kSmallWindowPatterns[] = {
     {"WaterAt24x80", 24, 80, "0 100 0", 1, 0, 0},
     {"BeansAt24x80", 24, 80, "1000 5 0", 3, 0.6, 1.6},

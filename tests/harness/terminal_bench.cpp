@@ -5,7 +5,9 @@
 #include <linux/close_range.h>
 #include <poll.h>
 #include <pty.h>
+#include <semaphore.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 #include <vterm.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +31,30 @@ namespace bench {
 namespace {
 
 std::string DefaultBinary() { return COFFEE_SIM_PATH; }
+
+// libfaketime keeps its clock in a shared-memory segment and a semaphore named after the
+// process that loaded it, and removes them only when that process exits on its own: every
+// simulator a test kills would leave both in /dev/shm. The bench removes them once it has
+// reaped the process, when nothing can use them any more.
+void RemoveFaketimeSegments(pid_t pid) {
+    if (pid <= 0) return;
+    const std::string id = std::to_string(pid);
+    shm_unlink(("/faketime_shm_" + id).c_str());
+    sem_unlink(("/faketime_sem_" + id).c_str());
+}
+
+// Every process the bench starts with libfaketime is named in this log (when the build gives
+// one), so that the suite's last test can tell that none of them left its segments behind.
+void LogStartedProcess(pid_t pid) {
+#ifdef COFFEE_STARTED_PIDS_LOG
+    if (FILE* log = std::fopen(COFFEE_STARTED_PIDS_LOG, "a")) {
+        std::fprintf(log, "%ld\n", static_cast<long>(pid));
+        std::fclose(log);
+    }
+#else
+    (void)pid;
+#endif
+}
 
 void WriteAnswer(const char* bytes, size_t length, void* user) {
     int fd = *static_cast<int*>(user);
@@ -293,6 +320,7 @@ void TerminalBench::Start() {
     }
     close(slave);
     close(report[1]);
+    if (options_.fakeClock) LogStartedProcess(pid_);
     const std::string failure = StartFailure(report[0]);
     close(report[0]);
     if (!failure.empty()) {
@@ -306,6 +334,7 @@ void TerminalBench::Start() {
             pid_t group = tcgetpgrp(master_);
             if (group > 0 && group != pid_) {
                 jobPid_ = group;
+                if (options_.fakeClock) LogStartedProcess(jobPid_);
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -493,7 +522,12 @@ void TerminalBench::Reap(bool block) {
     if (pid_ <= 0 || exitStatus_) return;
     int status = 0;
     pid_t got = waitpid(pid_, &status, block ? 0 : WNOHANG);
-    if (got == pid_) exitStatus_ = status;
+    if (got != pid_) return;
+    exitStatus_ = status;
+    // With a shell in between, the simulator is the shell's child, which the shell has waited
+    // for before it ended.
+    RemoveFaketimeSegments(pid_);
+    RemoveFaketimeSegments(jobPid_);
 }
 
 std::optional<int> TerminalBench::WaitForExit(double timeoutSeconds) {

@@ -20,8 +20,12 @@ void MakeSocket(const char* name) {
 TEST_F(FileReplace, AFifoADirectoryOrADeviceIsNoFileToReadAndAFifoIsReplacedByAFile) {
     ASSERT_EQ(mkfifo("F.txt", 0600), 0);
     ASSERT_EQ(mkdir("D.txt", 0700), 0);
-    fs::create_symlink("/dev/null", "N.txt");
-    fs::create_symlink("/dev/tty", "T.txt");
+    // Links to devices lead to nodes of the test's own: a save that wrote through them would
+    // replace those, never the machine's /dev/null and /dev/tty.
+    const fs::path null = bench::MakeOwnDevice(outside_.path / "null", "/dev/null");
+    const fs::path tty = bench::MakeOwnDevice(outside_.path / "tty", "/dev/tty");
+    fs::create_symlink(null, "N.txt");
+    fs::create_symlink(tty, "T.txt");
     MakeSocket("S.txt");
     // A device node of its own, where root may make one: the null device's numbers.
     const bool device = mknod("V.txt", S_IFCHR | 0600, makedev(1, 3)) == 0;
@@ -42,7 +46,8 @@ TEST_F(FileReplace, AFifoADirectoryOrADeviceIsNoFileToReadAndAFifoIsReplacedByAF
     EXPECT_TRUE(fs::is_directory(fs::symlink_status("D.txt")));
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status("N.txt")));
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status("T.txt")));
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(null)));
+    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(tty)));
     EXPECT_EQ(Read("A.txt"), "7");
 
     // A socket and a device node are replaced by regular files too.

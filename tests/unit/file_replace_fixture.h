@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "file_size_limit.h"
+#include "own_device.h"
 #include "scratch_dir.h"
 #include "state/file_replace.h"
 #include "unprivileged.h"

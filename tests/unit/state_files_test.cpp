@@ -20,6 +20,7 @@
 #include "state/state_files.h"
 
 #include "file_size_limit.h"
+#include "own_device.h"
 #include "scratch_cwd.h"
 #include "unprivileged.h"
 
@@ -336,7 +337,10 @@ TEST_F(StateFilesOnDisk, TheStartUpLoadReadsWhatOpensAndAtMostSixtyFourKiB) {
     ASSERT_EQ(mkdir(kBackUpFile, 0700), 0);
     EXPECT_EQ(LoadStateFiles().texts.backup, std::nullopt);
     std::filesystem::remove(kBackUpFile);
-    for (const char* to : {"/dev/zero", "no-such-file", kBackUpFile}) {
+    // The device is a node of the test's own, with the numbers of /dev/zero where root may
+    // make one, so nothing a faulty load did through the link could reach the machine's.
+    const std::string zero = bench::MakeOwnDevice(dir_ / "zero-device", "/dev/zero");
+    for (const std::string& to : {zero, std::string("no-such-file"), std::string(kBackUpFile)}) {
         std::filesystem::create_symlink(to, kBackUpFile);
         const StateFileLoad load = LoadStateFiles();
         EXPECT_EQ(load.texts.backup, std::nullopt) << to;
