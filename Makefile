@@ -1,12 +1,13 @@
 # The two ways in: `make run` builds and starts the simulator here, `make test` installs what
-# the tests need and runs them all. `make package` builds the Debian package, `make lint` runs
-# clang-tidy and cppcheck over src/ and checks the layout of src/ and tests/ and the layers'
-# arrows at every include of src/, `make screenshot` redraws docs/screen.svg, `make demo` records
-# a whole session as docs/demo.svg (animated) and docs/demo.cast (asciicast), `make bench`
-# measures the cost of the release build beside a minimal reference loop and the twin of its
-# waiting tick and writes docs/cost.md, `make fuzz` runs the fuzz targets, `make soak` the crash
-# and start-up tests at length, `make mutants` the tests against one-line changes to src/ and
-# lists the changes that no test caught.
+# the tests need and runs them all. `make install` installs the release build under PREFIX
+# (within DESTDIR, for a staged install), `make package` builds the Debian package, `make lint`
+# runs clang-tidy and cppcheck over src/ and checks the layout of src/ and tests/ and the
+# layers' arrows at every include of src/, `make screenshot` redraws docs/screen.svg, `make demo`
+# records a whole session as docs/demo.svg (animated) and docs/demo.cast (asciicast), `make
+# bench` measures the cost of the release build beside a minimal reference loop and the twin of
+# its waiting tick and writes docs/cost.md, `make fuzz` runs the fuzz targets, `make soak` the
+# crash and start-up tests at length, `make mutants` the tests against one-line changes to src/
+# and lists the changes that no test caught.
 RUN_PACKAGES     := cmake ninja-build g++
 TEST_PACKAGES    := cmake ninja-build g++ clang libgtest-dev libvterm-dev pkg-config faketime libfaketime \
                     dpkg-dev binutils lintian devscripts groff-base libxml2-utils python3
@@ -28,7 +29,7 @@ MUTANT_JOBS ?= $(shell n=$$(nproc); echo $$(( n > 1 ? n / 2 : 1 )))
 SOURCES := $(sort $(wildcard src/*.cpp src/*/*.cpp))
 FORMATTED := $(sort $(shell find src tests -name '*.cpp' -o -name '*.h'))
 
-.PHONY: run test build bench clean package lint screenshot demo fuzz soak mutants
+.PHONY: run test build install bench clean package lint screenshot demo fuzz soak mutants
 
 run: build
 	./build/release/coffee-sim
@@ -38,14 +39,26 @@ build:
 	cmake --preset release
 	cmake --build --preset release
 
+# The builds print their warnings and errors only, the test runs a page each: the failures and
+# the summary (scripts/quiet-ctest keeps the whole output in the build tree).
+QUIET_CONFIGURE := --log-level=WARNING
+QUIET_BUILD := -- --quiet
 test:
 	@scripts/ensure-packages $(TEST_PACKAGES)
-	cmake --preset test
-	cmake --build --preset test
-	cmake --preset clang
-	cmake --build --preset clang
-	ctest --preset clang-unit -j $(JOBS)
-	ctest --preset test -j $(TEST_JOBS)
+	cmake --preset test $(QUIET_CONFIGURE)
+	cmake --build --preset test $(QUIET_BUILD)
+	cmake --preset clang $(QUIET_CONFIGURE)
+	cmake --build --preset clang $(QUIET_BUILD)
+	scripts/quiet-ctest build/clang/ctest.log --preset clang-unit -j $(JOBS)
+	scripts/quiet-ctest build/test/ctest.log --preset test -j $(TEST_JOBS)
+
+# What the package installs (the program, its manual page, the copyright file and changelog),
+# under PREFIX (/usr/local when not given) and within DESTDIR when given, as a staged install
+# for a packager: `make install DESTDIR=/tmp/stage PREFIX=/usr`.
+PREFIX ?= /usr/local
+RELEASE_DIR ?= build/release
+install: build
+	DESTDIR='$(DESTDIR)' cmake --install '$(RELEASE_DIR)' --prefix '$(PREFIX)'
 
 # The .deb lands in build/release; install it with `sudo apt install ./build/release/coffee-sim_*.deb`.
 package:

@@ -99,9 +99,26 @@ public:
 
 private:
     // Called before the screen takes in a piece: the screen is then what the piece before made.
+    // A tick's frame is one write, but a busy machine's reads may take it in pieces: those are
+    // one piece of the recording, timed by the panel that ends it, so that no part of a frame
+    // (the new clock, the wipe of a warning) shows before its tick.
     void Take(std::string_view bytes) {
-        if (!recording_.chunks.empty()) recording_.chunks.back().shot = ShotNow();
-        recording_.chunks.push_back({b_.FakeNow(), std::string(bytes), {}});
+        if (frameOpen_) {
+            recording_.chunks.back().bytes.append(bytes);
+            recording_.chunks.back().at = b_.FakeNow();
+        } else {
+            if (!recording_.chunks.empty()) recording_.chunks.back().shot = ShotNow();
+            recording_.chunks.push_back({b_.FakeNow(), std::string(bytes), {}});
+        }
+        frameOpen_ = FrameOpen(recording_.chunks.back().bytes);
+    }
+    // Whether the bytes end inside a tick's frame: it begins with the move down to the warning
+    // area (its wipe) and ends with the status panel's move back home.
+    static bool FrameOpen(std::string_view bytes) {
+        const std::size_t begun = bytes.rfind("\033[29B");
+        if (begun == std::string_view::npos) return false;
+        const std::size_t ended = bytes.rfind("\033[28A");
+        return ended == std::string_view::npos || ended < begun;
     }
     demo::Shot ShotNow() {
         demo::Shot shot;
@@ -121,6 +138,7 @@ private:
     int speed_;
     double lag_ = 0;
     int panels_ = 0;
+    bool frameOpen_ = false;  // the last piece ended inside a tick's frame
     demo::Recording recording_;
 };
 

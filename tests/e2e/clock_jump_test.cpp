@@ -2,6 +2,7 @@
 // step): ticks go on at once, one for each second of the clock, and a run under way ends.
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,45 +16,84 @@ namespace {
 
 struct ClockJump {
     const char* name;
-    const char* after;  // the clock setting written while the cleaning runs
-    const char* hour;   // what the panel's clock shows after the jump
-    int hourAfter;      // the hour of the clock after the jump
+    int to;  // the second of the day the clock is set to while the cleaning runs
 };
 
 void PrintTo(const ClockJump& c, std::ostream* out) { *out << c.name; }
 
 class ClockJumpTest : public bench::BenchTest, public ::testing::WithParamInterface<ClockJump> {};
 
+std::string TimeOfDay(int second) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", second / 3600, second / 60 % 60,
+                  second % 60);
+    return text;
+}
+
+// The clock stands still until the test moves it, so no tick can come or be missed between two
+// moves, however slowly the machine under test runs: a tick showing second T runs once the clock
+// reads T+1.
+class SteppedClock {
+public:
+    explicit SteppedClock(int second) : clock_("2026-12-18 " + TimeOfDay(second)) {}
+    const std::string& Path() const { return clock_.Path(); }
+
+    // Sets the clock to `second` once the machine waits again, and waits for the panel of the
+    // tick that this lets run, the first whose clock row differs from the one shown now.
+    bool MoveTo(bench::TerminalBench& b, int second) {
+        if (!b.WaitForKeyRead()) return false;
+        const std::string before = b.Row(kClockRow);
+        clock_.StandAt("2026-12-18 " + TimeOfDay(second));
+        return b.WaitFor([&] { return b.Row(kClockRow) != before; });
+    }
+
+private:
+    bench::ClockFile clock_;
+};
+
 using bench::TickSeconds;
+
+constexpr int kTen = 10 * 3600;
 
 TEST_P(ClockJumpTest, TicksGoOnOncePerSecondAndACleaningUnderWayEnds) {
     const ClockJump& c = GetParam();
-    bench::ClockFile clock;
-    clock.Set("@2026-12-18 10:00:00 x10");
+    SteppedClock clock(kTen);
     bench::Options options;
     options.clockFile = clock.Path();
     options.files = {{kIngredientFile, "800 0 0"}};
     auto& b = Launch(options);
-    std::string output;
-    ASSERT_TRUE(b.WaitForRowContaining(kClockRow, "10:00:01"));
+    ASSERT_TRUE(clock.MoveTo(b, kTen + 1));
+    ASSERT_TRUE(clock.MoveTo(b, kTen + 2));
+    ASSERT_TRUE(b.WaitForKeyRead());
     b.Send("C");
-    ASSERT_TRUE(b.WaitForRowContaining(kWaterRow, " 750/1000ml"));
-    b.OnOutput([&](std::string_view chunk) { output += chunk; });
-    clock.Set(c.after);
-    EXPECT_TRUE(b.WaitForRowContaining(kClockRow, c.hour, 5)) << b.Row(kClockRow);
-    // The cleaning goes on to its end, and the machine takes keys again.
-    EXPECT_TRUE(b.WaitForRowContaining(kWaterRow, " 300/1000ml", 5)) << b.Row(kWaterRow);
-    EXPECT_TRUE(b.WaitForRow(kStateRow, "            현재 상태 대기중", 5));
-    ASSERT_TRUE(b.WaitForTicks(2));
-    // From the first panel of the new clock, one tick for each second: none twice, none
-    // skipped. (The panels before it may show the old clock or not, as the jump lands.)
-    const std::vector<int> seconds = TickSeconds(output);
-    std::size_t jump = 0;
-    while (jump < seconds.size() && seconds[jump] / 3600 != c.hourAfter) ++jump;
-    ASSERT_GT(seconds.size(), jump + 3) << testing::PrintToString(seconds);
-    for (std::size_t i = jump + 1; i < seconds.size(); ++i) {
-        EXPECT_EQ(seconds[i] - seconds[i - 1], 1) << i << " of " << testing::PrintToString(seconds);
+    int now = kTen + 2;
+    while (!b.Row(kWaterRow).ends_with(" 750/1000ml") && now < kTen + 5) {
+        ASSERT_TRUE(clock.MoveTo(b, ++now));
     }
+    ASSERT_TRUE(b.Row(kWaterRow).ends_with(" 750/1000ml")) << b.Dump();
+
+    std::string output;
+    b.OnOutput([&](std::string_view chunk) { output += chunk; });
+    // The jump, then the clock's seconds one by one: the tick after the jump comes at once,
+    // and from it on one tick for each second, none twice and none skipped, until the cleaning
+    // has ended and the machine waits.
+    now = c.to;
+    ASSERT_TRUE(clock.MoveTo(b, now)) << b.Dump();
+    for (int step = 0; step < 12 && !b.Row(kStateRow).ends_with("대기중"); ++step) {
+        ASSERT_TRUE(clock.MoveTo(b, ++now)) << b.Dump();
+    }
+    EXPECT_TRUE(b.Row(kWaterRow).ends_with(" 300/1000ml")) << b.Dump();
+    EXPECT_TRUE(b.Row(kStateRow).ends_with("대기중")) << b.Dump();
+    EXPECT_EQ(b.Row(kClockRow), "            현재 시간 " + TimeOfDay(now - 1)) << b.Dump();
+    const std::vector<int> seconds = TickSeconds(output);
+    ASSERT_GE(seconds.size(), 3u) << testing::PrintToString(seconds);
+    // The first panel of the jump still shows the second in which the last tick before it
+    // ended; every later one shows the second before the clock's.
+    for (std::size_t i = 1; i < seconds.size(); ++i) {
+        EXPECT_EQ(seconds[i], c.to + static_cast<int>(i) - 1)
+            << i << " of " << testing::PrintToString(seconds);
+    }
+    ASSERT_TRUE(b.WaitForKeyRead());
     b.Send("q");
     auto status = b.WaitForExit();
     ASSERT_TRUE(status.has_value());
@@ -61,8 +101,8 @@ TEST_P(ClockJumpTest, TicksGoOnOncePerSecondAndACleaningUnderWayEnds) {
 }
 
 const ClockJump kJumps[] = {
-    {"back_an_hour", "@2026-12-18 09:00:00 x10", " 09:00:", 9},
-    {"forward_an_hour", "@2026-12-18 11:00:00 x10", " 11:00:", 11},
+    {"back_an_hour", 9 * 3600},
+    {"forward_an_hour", 11 * 3600},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jumps, ClockJumpTest, ::testing::ValuesIn(kJumps),

@@ -35,7 +35,10 @@ std::string DefaultBinary() { return COFFEE_SIM_PATH; }
 // libfaketime keeps its clock in a shared-memory segment and a semaphore named after the
 // process that loaded it, and removes them only when that process exits on its own: every
 // simulator a test kills would leave both in /dev/shm. The bench removes them once it has
-// reaped the process, when nothing can use them any more.
+// reaped the process, when nothing can use them any more. A child removes any left under its
+// own number before it loads the library: a process of that number is gone, and the library
+// would take up its semaphore, which a process killed while holding it leaves taken, and wait
+// seconds on it.
 void RemoveFaketimeSegments(pid_t pid) {
     if (pid <= 0) return;
     const std::string id = std::to_string(pid);
@@ -109,6 +112,7 @@ struct ChildPlan {
 [[noreturn]] void RunChild(const ChildPlan& plan) {
     const Options& options = plan.options;
     if (login_tty(plan.slave) != 0) FailStart(plan.report, "login_tty");
+    RemoveFaketimeSegments(getpid());  // while the child may, before it gives up root
     if (plan.pipeRead >= 0) {
         dup2(plan.pipeRead, STDIN_FILENO);
         close(plan.pipeRead);
@@ -168,6 +172,7 @@ struct ChildPlan {
         const rlimit limit{count, count};
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0) FailStart(plan.report, "setrlimit");
     }
+    if (options.jobControl) RemoveFaketimeSegments(getpid());  // the job's number
     char* argv[] = {const_cast<char*>(plan.binary.c_str()), nullptr};
     execv(argv[0], argv);
     FailStart(plan.report, "cannot run " + plan.binary);

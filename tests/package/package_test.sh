@@ -62,12 +62,19 @@ cmp -s <(zcat "$man") "$src/docs/coffee-sim.1" || fail "installed man page diffe
 warnings=$(zcat "$man" | groff -man -Tutf8 -ww -z 2>&1) || fail "groff failed: $warnings"
 [ -z "$warnings" ] || fail "installed man page renders with warnings:"$'\n'"$warnings"
 
-# --- cmake --install under a prefix of one's own. ---
+# --- make install, staged for a packager: what the package installs, under PREFIX. ---
+# `-o build` takes the package's build tree as built, in place of the checkout's release build.
+stage=$scratch/stage
+make -C "$src" --no-print-directory -o build install RELEASE_DIR="$build" DESTDIR="$stage" \
+     PREFIX=/usr >"$scratch/install.log" 2>&1 || { cat "$scratch/install.log"; fail "make install"; }
+staged=$(cd "$stage" && find . -type f | sort)
+packaged=$(awk '$1 ~ /^-/ {print $NF}' <<<"$listing" | sort)
+[ "$staged" = "$packaged" ] || fail "make install put"$'\n'"$staged"$'\n'"where the package has"$'\n'"$packaged"
+cmp -s "$stage/usr/share/man/man1/coffee-sim.1.gz" "$man" || fail "make install: another man page"
 prefix=$scratch/prefix
-cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" || { cat "$scratch/install.log"; fail install; }
-for path in bin/coffee-sim share/man/man1/coffee-sim.1.gz share/doc/coffee-sim/copyright; do
-  [ -f "$prefix/$path" ] || fail "cmake --install left out $path"
-done
+make -C "$src" --no-print-directory -o build install RELEASE_DIR="$build" PREFIX="$prefix" \
+     >"$scratch/install.log" 2>&1 || { cat "$scratch/install.log"; fail "make install PREFIX"; }
+[ -x "$prefix/bin/coffee-sim" ] || fail "make install PREFIX=$prefix left out bin/coffee-sim"
 
 # --- The installed binary names its version, then runs at a terminal. ---
 [ "$("$binary" --version)" = "coffee-sim ${version%-*}" ] || fail "--version: $("$binary" --version)"
