@@ -327,7 +327,7 @@ TEST_P(UnreadableFile, StopsTheProgramWithItsNameAndLeavesEveryFile) {
     const auto before = identities();
     bench::Options options;
     options.workDir = dir.path;
-    options.unprivileged = true;                       // the bits bind root not at all
+    options.unprivileged = true;  // the bits bind root not at all
     if (c.file == nullptr) {
         options.openFileLimit = 4;  // the lock takes the last one
         // The real clock: the program stops before its first tick, and libfaketime keeps a
