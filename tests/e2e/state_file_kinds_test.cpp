@@ -79,6 +79,8 @@ TEST_P(NotAFileTest, TicksGoOnKeysAreTakenAndQQuits) {
         EXPECT_EQ(b.ReadFile(c.file), c.after);
     } else {
         EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.path / c.file)));
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(devices.path / "tty")))
+            << "written through the link";
     }
     ASSERT_TRUE(b.WaitForKeyRead());
     b.Send("v");
