@@ -80,6 +80,7 @@ struct LongLine {
     std::string line;  // sent in one write, then Enter
     std::string then;  // sent after the refusal, when the line is refused
     int water;
+    bool enter = true;  // false: the line holds its own Enter and what follows it, all sent
 };
 
 const LongLine kLongLines[] = {
@@ -90,6 +91,9 @@ const LongLine kLongLines[] = {
     {"LongLineAccepted", AmountAfterBlanks(1500, "600"), "", 1000},
     // Keys typed right after the Enter, before raw key mode is back: the terminal echoes them.
     {"KeysTypedRightAfterTheEnter", "500\rxz", "", 900},
+    // A paste of an entry and a key after it: the key's echo stands below the entry until raw
+    // key mode is back, and is read as the key it is.
+    {"AKeyPastedAfterTheEntry", "100\rv", "", 500, false},
 };
 
 class LongLineTest : public BenchTest, public ::testing::WithParamInterface<LongLine> {};
@@ -103,7 +107,7 @@ TEST_P(LongLineTest, LeavesTheMenuAndThePanelWholeAfterTheDialog) {
     KeyThenRow(b, "1", 12, kWaterPrompt);
     ASSERT_TRUE(b.WaitFor([&] { return !b.InRawKeyMode(); })) << "not in line mode";
     b.Send(GetParam().line);
-    b.Send("\r");
+    if (GetParam().enter) b.Send("\r");
     if (!GetParam().then.empty()) {
         ASSERT_TRUE(b.WaitForRow(DialogRow(0), kWaterRefusal)) << "no refusal";
         ASSERT_TRUE(b.WaitFor([&] { return !b.InRawKeyMode(); })) << "not asked again";
