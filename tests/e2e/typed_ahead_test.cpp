@@ -53,6 +53,8 @@ const Paste kPastes[] = {
     {"LongRefusedLineOfTheChunk", 50, "s1" + std::string(4095, '8') + "\r300\r", 700},
 };
 
+void PrintTo(const Paste& paste, std::ostream* out) { *out << paste.name; }
+
 class TypedAheadTest : public BenchTest, public ::testing::WithParamInterface<Paste> {};
 
 TEST_P(TypedAheadTest, KeepsTheLayout) {
@@ -95,6 +97,8 @@ const LongLine kLongLines[] = {
     // key mode is back, and is read as the key it is.
     {"AKeyPastedAfterTheEntry", "100\rv", "", 500, false},
 };
+
+void PrintTo(const LongLine& line, std::ostream* out) { *out << line.name; }
 
 class LongLineTest : public BenchTest, public ::testing::WithParamInterface<LongLine> {};
 
