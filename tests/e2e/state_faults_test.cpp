@@ -89,6 +89,30 @@ TEST_F(StateFaults, AnEmptyReadOnlyDirectoryStillTicksAndQuits) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }
 
+// A state file that opens but whose every read fails, as a link to the process's own memory
+// does (nothing is mapped at its start): the start stops at once with the file's name and the
+// reason, before the terminal or a file is touched, rather than read it again and again.
+TEST_F(StateFaults, AFileWhoseReadsFailStopsTheStartWithItsNameAtOnce) {
+    ScratchDir dir;
+    dir.Write(kButtonFile, "0 1 300 -1 -1 -1 -1 -1 -1");
+    dir.Write(kIngredientFile, "800 50 0");
+    fs::create_symlink("/proc/self/mem", dir.path / kBackUpFile);
+    bench::Options options;
+    options.workDir = dir.path;
+    auto& b = Launch(options);
+    const auto status = b.WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "the start hangs";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+    std::string screen;
+    for (int row = 1; row <= bench::kRows; ++row) screen += b.Row(row);
+    EXPECT_EQ(screen, "coffee-sim: cannot read BackUpData.txt: Input/output error");
+    EXPECT_EQ(b.CurrentSettings().c_lflag, b.InitialSettings().c_lflag);
+    EXPECT_EQ(dir.Read(kButtonFile), "0 1 300 -1 -1 -1 -1 -1 -1");
+    EXPECT_EQ(dir.Read(kIngredientFile), "800 50 0");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.path / kBackUpFile)));
+    EXPECT_EQ(Names(dir.path).size(), 3u);
+}
+
 // A state file as it must always be found: exactly n signed 32-bit integers written plainly,
 // one space between them, nothing before or after.
 bool WellFormed(const std::string& text, int n) {
