@@ -276,4 +276,34 @@ TEST_F(FileReplace, ADiskThatRefusesOneFileStopsTheWholeGroup) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"A.txt", "B.txt"}));
 }
 
+// A directory that refuses new names sends the writes in place, and there the disk can refuse a
+// write too: the file is torn, as a write in place may leave it, and the group stops there, so
+// no later file moves on without it. With room again, the next tick writes them all.
+TEST_F(FileReplace, AFullDiskDuringAWriteInPlaceStopsTheGroup) {
+    Write("A.txt", "1 1 1");
+    Write("B.txt", "2 2 2");
+    for (const char* name : {"A.txt", "B.txt"}) ASSERT_EQ(chmod(name, 0666), 0);
+    ASSERT_EQ(chmod(dir_.path.c_str(), 0555), 0);  // no new name for its user, root aside
+    const FileImage images[] = {{"A.txt", "0 0 200 -1 -1 -1 -1 -1 -1"}, {"B.txt", "9 9 9"}};
+    const bench::ChildResult child = bench::RunUnprivileged([&] {
+        WriteOutcome full{};
+        {
+            SmallFileLimit limit(10);
+            full = Save(images);
+        }
+        if (kept_.Of("A.txt").way != WriteWay::InPlace) return 10;
+        if (full != WriteOutcome::Stopped) return 20 + static_cast<int>(full);
+        if (Read("B.txt") != "2 2 2") return 30;
+        return 40 + static_cast<int>(Save(images));
+    });
+    ASSERT_EQ(chmod(dir_.path.c_str(), 0700), 0);
+    ASSERT_EQ(child.failure, "");
+    ASSERT_TRUE(WIFEXITED(child.status)) << "wait status " << child.status;
+    EXPECT_EQ(WEXITSTATUS(child.status), 40 + static_cast<int>(WriteOutcome::Written))
+        << "10: not written in place, 2x: the outcome under the limit, 30: B.txt written";
+    EXPECT_EQ(Read("A.txt"), "0 0 200 -1 -1 -1 -1 -1 -1");
+    EXPECT_EQ(Read("B.txt"), "9 9 9");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A.txt", "B.txt"}));
+}
+
 }  // namespace
