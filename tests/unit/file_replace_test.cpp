@@ -3,6 +3,7 @@
 // outside found, leftovers of a crash removed, names that cannot take a write failing alone,
 // and a refusing disk stopping a group.
 #include "file_replace_fixture.h"
+#include "full_inode_table.h"
 
 namespace {
 
@@ -304,6 +305,31 @@ TEST_F(FileReplace, AFullDiskDuringAWriteInPlaceStopsTheGroup) {
     EXPECT_EQ(Read("A.txt"), "0 0 200 -1 -1 -1 -1 -1 -1");
     EXPECT_EQ(Read("B.txt"), "9 9 9");
     EXPECT_EQ(Names(), (std::vector<std::string>{"A.txt", "B.txt"}));
+}
+
+// A disk whose inode table is full takes no new file, a temporary one included: the disk, not
+// the name, refuses it, and the group stops there as at any refusal of the disk, so no later file
+// moves on without it. The first file is a link into the full disk; the second lies beside it on
+// a disk with room.
+TEST_F(FileReplace, ADiskWithNoInodeLeftStopsTheWholeGroup) {
+    ASSERT_TRUE(fs::create_directory("full"));
+    fs::create_symlink("full/A.txt", "A.txt");
+    Write("B.txt", "2 2 2");
+    const FileImage images[] = {{"A.txt", "3 3 3"}, {"B.txt", "9 9 9"}};
+    const bench::ChildResult child = bench::RunOnSmallDisk(dir_.path / "full", [&] {
+        if (!bench::WriteBytes("full/A.txt", "1 1 1")) return 10;
+        if (!bench::FillInodeTable("full")) return 11;
+        const WriteOutcome outcome = Save(images);
+        if (Read("full/A.txt") != "1 1 1") return 12;
+        if (fs::exists(fs::symlink_status("full/" + TemporaryFileName("A.txt")))) return 13;
+        return 20 + static_cast<int>(outcome);
+    });
+    if (!child.failure.empty()) GTEST_SKIP() << "no disk of its own for a child: " << child.failure;
+    ASSERT_TRUE(WIFEXITED(child.status)) << "wait status " << child.status;
+    EXPECT_EQ(WEXITSTATUS(child.status), 20 + static_cast<int>(WriteOutcome::Stopped))
+        << "1x: the disk not made full, 2x: the outcome";
+    EXPECT_EQ(Read("B.txt"), "2 2 2");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A.txt", "B.txt", "full"}));
 }
 
 }  // namespace
