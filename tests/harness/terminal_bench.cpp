@@ -3,11 +3,14 @@
 
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <linux/sched.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -56,6 +59,42 @@ void RunAsForegroundJob(int report) {
     signal(SIGTTOU, SIG_IGN);
     tcsetpgrp(STDIN_FILENO, getpid());
     signal(SIGTTOU, SIG_DFL);
+}
+
+// A fork whose child is process 1 of a PID namespace of its own. An ordinary user may make one
+// only inside a user namespace of its own. The child has a mount namespace of its own too, for
+// a /dev/shm of its own: libfaketime names its segments after the process's number, which is 1
+// in every such namespace. clone3 without a stack goes on in the child as fork's child does.
+pid_t ForkAsProcessOne() {
+    clone_args args{};
+    args.flags = CLONE_NEWPID | CLONE_NEWNS | (geteuid() == 0 ? 0 : CLONE_NEWUSER);
+    args.exit_signal = SIGCHLD;
+    return static_cast<pid_t>(syscall(SYS_clone3, &args, sizeof args));
+}
+
+bool WriteWhole(const char* path, const std::string& text) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool whole = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return close(fd) == 0 && whole;
+}
+
+// In the child of ForkAsProcessOne, given the bench's ids: the same ids in a user namespace of
+// its own, and a fresh /dev/shm that no other mount sees. "" when done, else the step that
+// failed, with errno saying why.
+std::string SetUpProcessOne(uid_t uid, gid_t gid) {
+    if (uid != 0) {
+        if (!WriteWhole("/proc/self/setgroups", "deny")) return "setgroups";
+        if (!WriteWhole("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1"))
+            return "uid_map";
+        if (!WriteWhole("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+            return "gid_map";
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "mount private";
+    if (mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
+        return "mount /dev/shm";
+    }
+    return "";
 }
 
 // What the child needs to become the simulator at the terminal.
@@ -284,11 +323,20 @@ void TerminalBench::Start() {
     const ChildPlan plan{options_, dir_, binary, slave, pipeFds[0], pipeFds[1], report[1]};
     jobPid_ = -1;
     started_ = std::chrono::steady_clock::now();
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    pid_ = options_.pidNamespace ? ForkAsProcessOne() : fork();
+    if (pid_ < 0) {
+        throw std::runtime_error(std::string(options_.pidNamespace ? "clone3" : "fork") +
+                                 " failed: " + std::strerror(errno));
+    }
     if (pid_ == 0) {
         close(master_);
         close(report[0]);
+        if (options_.pidNamespace) {
+            const std::string failed = SetUpProcessOne(uid, gid);
+            if (!failed.empty()) FailStart(report[1], failed);
+        }
         RunChild(plan);
     }
     close(slave);
@@ -317,6 +365,33 @@ void TerminalBench::Start() {
         close(pipeFds[0]);
         input_ = pipeFds[1];
     }
+}
+
+std::string TerminalBench::PidNamespaceUnavailable() {
+    int report[2] = {-1, -1};
+    if (pipe2(report, O_CLOEXEC) != 0) return std::string("pipe: ") + std::strerror(errno);
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    const pid_t pid = ForkAsProcessOne();
+    if (pid < 0) {
+        close(report[0]);
+        close(report[1]);
+        return std::string("no PID namespace: clone3: ") + std::strerror(errno);
+    }
+    if (pid == 0) {
+        close(report[0]);
+        const std::string failed = SetUpProcessOne(uid, gid);
+        if (!failed.empty()) FailStart(report[1], failed);
+        _exit(0);
+    }
+    close(report[1]);
+    const std::string failure = StartFailure(report[0]);
+    close(report[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (failure.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+    return "no PID namespace: " + (failure.empty() ? "its child failed" : failure);
 }
 
 void TerminalBench::SetEnvironment(const std::string& name, const std::string& value) {
