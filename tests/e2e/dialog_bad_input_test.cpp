@@ -233,6 +233,13 @@ const BadInputCase kCases[] = {
          ASSERT_TRUE(b.WaitForRow(DialogRow(0), kReservationChoice));
          b.CloseInput();
      }},
+    {{"end of the pipe at the reservation time"},
+     true,
+     [](TerminalBench& b, OutputLog&) {
+         b.Send("R2");
+         ASSERT_TRUE(b.WaitForRow(DialogRow(1), kCleanTimePrompt));
+         b.CloseInput();
+     }},
     {{"end of input at the reserved strength"},
      true,
      [](TerminalBench& b, OutputLog&) {
