@@ -85,9 +85,11 @@ bool WriteWhole(const char* path, const std::string& text) {
 std::string SetUpProcessOne(uid_t uid, gid_t gid) {
     if (uid != 0) {
         if (!WriteWhole("/proc/self/setgroups", "deny")) return "setgroups";
-        if (!WriteWhole("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1"))
+        if (!WriteWhole("/proc/self/uid_map",
+                        std::to_string(uid) + " " + std::to_string(uid) + " 1"))
             return "uid_map";
-        if (!WriteWhole("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+        if (!WriteWhole("/proc/self/gid_map",
+                        std::to_string(gid) + " " + std::to_string(gid) + " 1"))
             return "gid_map";
     }
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "mount private";

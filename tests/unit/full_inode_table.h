@@ -43,8 +43,10 @@ inline std::string MountSmallDisk(const std::filesystem::path& dir) {
             return Failed("unshare(CLONE_NEWUSER | CLONE_NEWNS)");
         }
         if (!WriteText("/proc/self/setgroups", "deny") ||
-            !WriteText("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
-            !WriteText("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1")) {
+            !WriteText("/proc/self/uid_map",
+                       std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+            !WriteText("/proc/self/gid_map",
+                       std::to_string(gid) + " " + std::to_string(gid) + " 1")) {
             return Failed("the user namespace's maps");
         }
     }
@@ -97,8 +99,7 @@ inline ChildResult RunOnSmallDisk(const std::filesystem::path& dir,
     ChildResult result;
     char buffer[256];
     ssize_t got = 0;
-    while ((got = read(report[0], buffer, sizeof buffer)) > 0 ||
-           (got < 0 && errno == EINTR)) {
+    while ((got = read(report[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
         if (got > 0) result.failure.append(buffer, static_cast<std::size_t>(got));
     }
     close(report[0]);
