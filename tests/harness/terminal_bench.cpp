@@ -1,5 +1,6 @@
 #include "terminal_bench.h"
 #include "console/rows.h"
+#include "own_namespaces.h"
 
 #include <fcntl.h>
 #include <linux/close_range.h>
@@ -72,27 +73,16 @@ pid_t ForkAsProcessOne() {
     return static_cast<pid_t>(syscall(SYS_clone3, &args, sizeof args));
 }
 
-bool WriteWhole(const char* path, const std::string& text) {
-    const int fd = open(path, O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool whole = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    return close(fd) == 0 && whole;
-}
-
 // In the child of ForkAsProcessOne, given the bench's ids: the same ids in a user namespace of
 // its own, and a fresh /dev/shm that no other mount sees. "" when done, else the step that
 // failed, with errno saying why.
 std::string SetUpProcessOne(uid_t uid, gid_t gid) {
     if (uid != 0) {
-        if (!WriteWhole("/proc/self/setgroups", "deny")) return "setgroups";
-        if (!WriteWhole("/proc/self/uid_map",
-                        std::to_string(uid) + " " + std::to_string(uid) + " 1"))
-            return "uid_map";
-        if (!WriteWhole("/proc/self/gid_map",
-                        std::to_string(gid) + " " + std::to_string(gid) + " 1"))
-            return "gid_map";
+        const std::string mapped = MapOwnIds(uid, gid);
+        if (!mapped.empty()) return mapped;
     }
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "mount private";
+    const std::string kept = KeepMountsHere();
+    if (!kept.empty()) return kept;
     if (mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
         return "mount /dev/shm";
     }

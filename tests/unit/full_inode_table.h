@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "own_namespaces.h"
 #include "unprivileged.h"
 
 namespace bench {
@@ -23,13 +24,6 @@ namespace bench {
 namespace detail {
 
 inline std::string Failed(const std::string& step) { return step + ": " + std::strerror(errno); }
-
-inline bool WriteText(const char* path, const std::string& text) {
-    const int fd = open(path, O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool whole = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    return close(fd) == 0 && whole;
-}
 
 // In the child: a mount namespace of its own, where mounts stay, and the small disk over `dir`.
 inline std::string MountSmallDisk(const std::filesystem::path& dir) {
@@ -42,17 +36,11 @@ inline std::string MountSmallDisk(const std::filesystem::path& dir) {
         if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
             return Failed("unshare(CLONE_NEWUSER | CLONE_NEWNS)");
         }
-        if (!WriteText("/proc/self/setgroups", "deny") ||
-            !WriteText("/proc/self/uid_map",
-                       std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
-            !WriteText("/proc/self/gid_map",
-                       std::to_string(gid) + " " + std::to_string(gid) + " 1")) {
-            return Failed("the user namespace's maps");
-        }
+        const std::string mapped = MapOwnIds(uid, gid);
+        if (!mapped.empty()) return Failed(mapped);
     }
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        return Failed("mount --make-rprivate /");
-    }
+    const std::string kept = KeepMountsHere();
+    if (!kept.empty()) return Failed(kept);
     if (mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,nr_inodes=16") != 0) {
         return Failed("mount -t tmpfs");
     }
