@@ -128,8 +128,9 @@ soak:
 
 # MUTANTS one-line changes to src/ that build, drawn with MUTANT_SEED (random and printed when
 # not given), each built with the clang preset and run against the unit and e2e tests in one of
-# MUTANT_JOBS copies of the tree under /tmp/coffee-mutants. Prints every verdict and the changes
-# that no test caught; for reading, not a gate: not part of `make test` or CI.
+# MUTANT_JOBS copies of the tree under /tmp/coffee-mutants. Prints every verdict and, at the end,
+# the changes that no test caught by file, the files with the most first; for reading, not a
+# gate: not part of `make test` or CI.
 mutants:
 	@scripts/ensure-packages python3 $(TEST_PACKAGES)
 	python3 scripts/mutants.py --count $(MUTANTS) --jobs $(MUTANT_JOBS) $(MUTANT_SEED:%=--seed %)

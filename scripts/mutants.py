@@ -6,7 +6,8 @@ deleted, a comparison flipped, && and || swapped, a leading ! dropped, a whole n
 one, true and false swapped), builds the clang preset with the change and runs the unit tests,
 then, if they all pass, the end-to-end tests. A change that does not build is set aside and
 another line is drawn in its place, so that COUNT changes that build are tried. At the end it
-lists the changes that every test let through.
+lists the changes that every test let through, by file, the file with the most of them first:
+the weakest files are read first.
 
 It is something to read, not a gate: there is no score and no threshold, nothing calls it from
 `make test` or CI, and a surviving change is a question for a person (is it a real fault that
@@ -188,6 +189,27 @@ def ctest(dest, label, jobs, log, skip=(), stop=True):
     return failed or ([("ctest", f"exited with {run.returncode}")] if run.returncode else [])
 
 
+def survivors_by_file(survivors):
+    """The survivors, (path, line number, shown) each, as (path, their shown lines) by file: the
+    files with the most survivors first, files with as many in the order of their paths, and a
+    file's survivors in the order of its lines."""
+    files = {}
+    for path, number, shown in survivors:
+        files.setdefault(path, []).append((number, shown))
+    ranked = sorted(files.items(), key=lambda item: (-len(item[1]), item[0]))
+    return [(path, [shown for _, shown in sorted(found)]) for path, found in ranked]
+
+
+def survivors_report(survivors):
+    """The lines that end a run: the survivors by file, each file under a line of its own with its
+    count."""
+    lines = [f"survivors ({len(survivors)}), by file, the files with the most first:"]
+    for path, shown in survivors_by_file(survivors):
+        lines.append(f"  {path}: {len(shown)}")
+        lines += [f"    {line}" for line in shown]
+    return lines
+
+
 def verdict(label, failed):
     return failed and f"{label} {failed[0][0]} ({failed[0][1]})"
 
@@ -314,9 +336,7 @@ def main():
           f"{caught} (by unit {run.caught['unit']}, by e2e {run.caught['e2e']}; {run.timed_out} "
           f"of them by a time-out), survived {len(run.survivors)}; {run.unbuilt} more did not "
           f"build and were drawn again")
-    print(f"survivors ({len(run.survivors)}):")
-    for *_, shown in sorted(run.survivors):
-        print(f"  {shown}")
+    print("\n".join(survivors_report(run.survivors)))
     return 0
 
 

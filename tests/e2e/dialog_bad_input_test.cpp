@@ -209,6 +209,13 @@ const BadInputCase kCases[] = {
          ASSERT_TRUE(b.WaitForRow(DialogRow(1), kGroundCoffeeQuestion));
          b.CloseInput();
      }},
+    {{"end of the pipe at the amount"},
+     true,
+     [](TerminalBench& b, OutputLog&) {
+         b.Send("S1");
+         ASSERT_TRUE(b.WaitForRow(DialogRow(1), kWaterPrompt));
+         b.CloseInput();  // no line can come: the entry ends, and so does the dialog
+     }},
     {{"end of input after an amount with no line end"},
      true,
      [](TerminalBench& b, OutputLog&) {
@@ -224,6 +231,13 @@ const BadInputCase kCases[] = {
      [](TerminalBench& b, OutputLog&) {
          b.Send("R");
          ASSERT_TRUE(b.WaitForRow(DialogRow(0), kReservationChoice));
+         b.CloseInput();
+     }},
+    {{"end of the pipe at the reservation time"},
+     true,
+     [](TerminalBench& b, OutputLog&) {
+         b.Send("R2");
+         ASSERT_TRUE(b.WaitForRow(DialogRow(1), kCleanTimePrompt));
          b.CloseInput();
      }},
     {{"end of input at the reserved strength"},

@@ -60,6 +60,8 @@ const DialogWait kWaits[] = {
      "1"},
 };
 
+void PrintTo(const DialogWait& wait, std::ostream* out) { *out << wait.name; }
+
 class CtrlLAtADialogTest : public BenchTest, public ::testing::WithParamInterface<DialogWait> {};
 
 // Ctrl-L at a dialog's key wait draws the whole screen at once, the dialog's rows with it, and
@@ -73,7 +75,10 @@ TEST_P(CtrlLAtADialogTest, DrawsTheScreenAndTheDialogAtOnce) {
     const int below = 11 + static_cast<int>(wait.rows.size());
     ASSERT_TRUE(b.WaitForRow(below - 1, wait.rows.back()));
     ASSERT_TRUE(b.WaitForKeyRead());
-    const std::string panel = b.Row(kWaterRow);
+    // The panel as the last tick drew it, its clock included: no tick runs in a dialog.
+    std::vector<std::string> panel;
+    for (int row = kStatusArea.first; row <= kStatusArea.Last(); ++row) panel.push_back(b.Row(row));
+    ASSERT_NE(b.Row(kClockRow).find("현재 시간"), std::string::npos);
     b.WriteToScreen(kClear);
     ASSERT_EQ(b.Row(1), "");
     b.Send("\x0c");
@@ -83,7 +88,10 @@ TEST_P(CtrlLAtADialogTest, DrawsTheScreenAndTheDialogAtOnce) {
     for (std::size_t i = 0; i < wait.rows.size(); ++i) {
         EXPECT_EQ(b.Row(11 + static_cast<int>(i)), wait.rows[i]) << "row " << 11 + i;
     }
-    EXPECT_EQ(b.Row(kWaterRow), panel) << "the panel behind the dialog";
+    for (int row = kStatusArea.first; row <= kStatusArea.Last(); ++row) {
+        EXPECT_EQ(b.Row(row), panel[static_cast<std::size_t>(row - kStatusArea.first)])
+            << "row " << row << " of the panel behind the dialog";
+    }
     EXPECT_EQ(b.Cursor(), std::make_pair(below, 1)) << "the cursor where the dialog waits";
 
     SendKeys(b, wait.finish.c_str());

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <regex>
 #include <string>
@@ -121,6 +122,47 @@ TEST_F(StateFaults, AnEmptyReadOnlyDirectoryStillTicksAndQuits) {
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }
+
+// A state file that opens but whose every read fails, as a link to the process's own memory
+// does (nothing is mapped at its start): the start stops at once with the file's name and the
+// reason, before the terminal or a file is touched, rather than read it again and again.
+class FileWhoseReadsFail : public BenchTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FileWhoseReadsFail, StopsTheStartWithItsNameAtOnce) {
+    const std::string name = GetParam();
+    const std::map<std::string, std::string> files = {{kButtonFile, "0 1 300 -1 -1 -1 -1 -1 -1"},
+                                                      {kIngredientFile, "800 50 0"},
+                                                      {kBackUpFile, "0 0 0 0 0 0 0"}};
+    ScratchDir dir;
+    for (const auto& [file, text] : files) {
+        if (file != name) dir.Write(file, text);
+    }
+    fs::create_symlink("/proc/self/mem", dir.path / name);
+    bench::Options options;
+    options.workDir = dir.path;
+    auto& b = Launch(options);
+    const auto status = b.WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "the start hangs";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+    std::string screen;
+    for (int row = 1; row <= bench::kRows; ++row) screen += b.Row(row);
+    EXPECT_EQ(screen, "coffee-sim: cannot read " + name + ": Input/output error");
+    EXPECT_EQ(b.CurrentSettings().c_lflag, b.InitialSettings().c_lflag);
+    for (const auto& [file, text] : files) {
+        if (file != name) {
+            EXPECT_EQ(dir.Read(file), text) << file;
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.path / name)));
+    EXPECT_EQ(Names(dir.path).size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FileWhoseReadsFail,
+                         ::testing::Values(kButtonFile, kIngredientFile, kBackUpFile),
+                         [](const auto& info) {
+                             const std::string file = info.param;
+                             return file.substr(0, file.find('.'));
+                         });
 
 // A state file as it must always be found: exactly n signed 32-bit integers written plainly,
 // one space between them, nothing before or after.

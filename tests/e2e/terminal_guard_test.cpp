@@ -2,7 +2,8 @@
 // terminal's own settings otherwise kept; every signal that ends the program first gives the
 // terminal back its settings; a signal ignored at start stays ignored; Ctrl-S is a key like any
 // other; a terminal left with a minimum byte count of 0 still waits for keys; and a write past
-// the file-size limit is a failed write.
+// the file-size limit is a failed write. A signal the program outlives (as process 1 of a PID
+// namespace), and a continue after a stop, leave it in raw key mode again.
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -80,6 +81,87 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingSignal{"SIGBUS", SIGBUS}, EndingSignal{"SIGFPE", SIGFPE},
                       EndingSignal{"SIGILL", SIGILL}, EndingSignal{"SIGABRT", SIGABRT}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A signal that ends the program elsewhere, and that process 1 of a PID namespace (a container
+// with no init) outlives: the kernel drops it there once it meets its default action.
+struct OutlivedSignal : NamedRow {
+    int sig;
+    const char* typed;  // the key that sends it, or nullptr to send it with kill
+};
+
+class ProcessOneTest : public BenchTest, public ::testing::WithParamInterface<OutlivedSignal> {};
+
+// The terminal was given back before the signal's default action; the program takes raw key
+// mode again and goes on, its keys acted on without an Enter.
+TEST_P(ProcessOneTest, OutlivesAnEndingSignalInRawKeyMode) {
+    const std::string unavailable = TerminalBench::PidNamespaceUnavailable();
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    Options options;
+    options.pidNamespace = true;
+    auto& b = Launch(options);
+    WaitForFirstPanel(b);
+    ASSERT_TRUE(b.WaitForKeyRead());
+    const termios raw = b.CurrentSettings();
+    if (GetParam().typed != nullptr) {
+        b.Send(GetParam().typed);
+    } else {
+        b.Kill(GetParam().sig);
+    }
+    ASSERT_TRUE(b.WaitForTicks(2)) << "it goes on ticking";
+    ASSERT_TRUE(b.Running());
+    EXPECT_TRUE(SameSettings(b.CurrentSettings(), raw)) << "not in raw key mode again";
+    SendKeys(b, "v");
+    EXPECT_TRUE(b.WaitForRow(kCupRow, "            선택 농도 300ml")) << "the key waits for Enter";
+    EXPECT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
+    SendKeys(b, "q");
+    const auto status = b.WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_TRUE(SameSettings(b.CurrentSettings(), b.InitialSettings()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProcessOneTest,
+                         ::testing::Values(OutlivedSignal{{"Ctrl-C"}, SIGINT, "\x03"},
+                                           OutlivedSignal{{"Ctrl-Backslash"}, SIGQUIT, "\x1c"},
+                                           OutlivedSignal{{"SIGTERM"}, SIGTERM, nullptr},
+                                           OutlivedSignal{{"SIGHUP"}, SIGHUP, nullptr}),
+                         RowName());
+
+// A stop, then a shell that takes the terminal back in its own line mode, as shells do while
+// a job is stopped, then the job continued: its keys need no Enter.
+struct Stop : NamedRow {
+    bool jobControl;
+    const char* typed;  // the key that stops it, or nullptr to send SIGSTOP, which no handler sees
+};
+
+class StopTest : public BenchTest, public ::testing::WithParamInterface<Stop> {};
+
+TEST_P(StopTest, AfterTheShellsOwnModesAContinueTakesRawKeyModeAgain) {
+    Options options;
+    options.jobControl = GetParam().jobControl;
+    auto& b = Launch(options);
+    WaitForFirstPanel(b);
+    ASSERT_TRUE(b.WaitForKeyRead());
+    const termios raw = b.CurrentSettings();
+    if (GetParam().typed != nullptr) {
+        b.Send(GetParam().typed);
+    } else {
+        b.Kill(SIGSTOP);
+    }
+    ASSERT_TRUE(b.WaitFor([&] { return b.ProgramState() == 'T'; })) << "not stopped";
+    ASSERT_EQ(tcsetattr(b.MasterFd(), TCSANOW, &b.InitialSettings()), 0);
+    b.Kill(SIGCONT);
+    ASSERT_TRUE(b.WaitForTicks(2)) << "it goes on ticking";
+    EXPECT_TRUE(SameSettings(b.CurrentSettings(), raw)) << "not in raw key mode again";
+    SendKeys(b, "v");
+    EXPECT_TRUE(b.WaitForRow(kCupRow, "            선택 농도 300ml")) << "the key waits for Enter";
+    EXPECT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopTest,
+                         ::testing::Values(Stop{{"Ctrl-Z at a shell"}, true, "\x1a"},
+                                           Stop{{"SIGSTOP"}, false, nullptr}),
+                         RowName());
 
 TEST_F(TerminalGuardTest, ARealTimeSignalGivesTheTerminalBackToo) {
     auto& b = Launch();

@@ -55,6 +55,8 @@ const Paste kPastes[] = {
     {"LongRefusedLineOfTheChunk", 50, "s1" + std::string(4095, '8') + "\r300\r", 700},
 };
 
+void PrintTo(const Paste& paste, std::ostream* out) { *out << paste.name; }
+
 class TypedAheadTest : public BenchTest, public ::testing::WithParamInterface<Paste> {};
 
 TEST_P(TypedAheadTest, KeepsTheLayout) {
@@ -82,6 +84,7 @@ struct LongLine {
     std::string line;  // sent in one write, then Enter
     std::string then;  // sent after the refusal, when the line is refused
     int water;
+    bool enter = true;  // false: the line holds its own Enter and what follows it, all sent
 };
 
 void PrintTo(const LongLine& c, std::ostream* out) { *out << c.name; }
@@ -94,7 +97,12 @@ const LongLine kLongLines[] = {
     {"LongLineAccepted", AmountAfterBlanks(1500, "600"), "", 1000},
     // Keys typed right after the Enter, before raw key mode is back: the terminal echoes them.
     {"KeysTypedRightAfterTheEnter", "500\rxz", "", 900},
+    // A paste of an entry and a key after it: the key's echo stands below the entry until raw
+    // key mode is back, and is read as the key it is.
+    {"AKeyPastedAfterTheEntry", "100\rv", "", 500, false},
 };
+
+void PrintTo(const LongLine& line, std::ostream* out) { *out << line.name; }
 
 class LongLineTest : public BenchTest, public ::testing::WithParamInterface<LongLine> {};
 
@@ -107,7 +115,7 @@ TEST_P(LongLineTest, LeavesTheMenuAndThePanelWholeAfterTheDialog) {
     KeyThenRow(b, "1", 12, kWaterPrompt);
     ASSERT_TRUE(b.WaitFor([&] { return !b.InRawKeyMode(); })) << "not in line mode";
     b.Send(GetParam().line);
-    b.Send("\r");
+    if (GetParam().enter) b.Send("\r");
     if (!GetParam().then.empty()) {
         ASSERT_TRUE(b.WaitForRow(DialogRow(0), kWaterRefusal)) << "no refusal";
         ASSERT_TRUE(b.WaitFor([&] { return !b.InRawKeyMode(); })) << "not asked again";

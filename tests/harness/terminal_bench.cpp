@@ -1,15 +1,19 @@
 #include "terminal_bench.h"
 #include "console/rows.h"
+#include "own_namespaces.h"
 
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <linux/sched.h>
 #include <poll.h>
 #include <pty.h>
 #include <semaphore.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -86,6 +90,33 @@ void RunAsForegroundJob(int report) {
     signal(SIGTTOU, SIG_IGN);
     tcsetpgrp(STDIN_FILENO, getpid());
     signal(SIGTTOU, SIG_DFL);
+}
+
+// A fork whose child is process 1 of a PID namespace of its own. An ordinary user may make one
+// only inside a user namespace of its own. The child has a mount namespace of its own too, for
+// a /dev/shm of its own: libfaketime names its segments after the process's number, which is 1
+// in every such namespace. clone3 without a stack goes on in the child as fork's child does.
+pid_t ForkAsProcessOne() {
+    clone_args args{};
+    args.flags = CLONE_NEWPID | CLONE_NEWNS | (geteuid() == 0 ? 0 : CLONE_NEWUSER);
+    args.exit_signal = SIGCHLD;
+    return static_cast<pid_t>(syscall(SYS_clone3, &args, sizeof args));
+}
+
+// In the child of ForkAsProcessOne, given the bench's ids: the same ids in a user namespace of
+// its own, and a fresh /dev/shm that no other mount sees. "" when done, else the step that
+// failed, with errno saying why.
+std::string SetUpProcessOne(uid_t uid, gid_t gid) {
+    if (uid != 0) {
+        const std::string mapped = MapOwnIds(uid, gid);
+        if (!mapped.empty()) return mapped;
+    }
+    const std::string kept = KeepMountsHere();
+    if (!kept.empty()) return kept;
+    if (mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
+        return "mount /dev/shm";
+    }
+    return "";
 }
 
 // What the child needs to become the simulator at the terminal.
@@ -316,11 +347,20 @@ void TerminalBench::Start() {
     const ChildPlan plan{options_, dir_, binary, slave, pipeFds[0], pipeFds[1], report[1]};
     jobPid_ = -1;
     started_ = std::chrono::steady_clock::now();
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    pid_ = options_.pidNamespace ? ForkAsProcessOne() : fork();
+    if (pid_ < 0) {
+        throw std::runtime_error(std::string(options_.pidNamespace ? "clone3" : "fork") +
+                                 " failed: " + std::strerror(errno));
+    }
     if (pid_ == 0) {
         close(master_);
         close(report[0]);
+        if (options_.pidNamespace) {
+            const std::string failed = SetUpProcessOne(uid, gid);
+            if (!failed.empty()) FailStart(report[1], failed);
+        }
         RunChild(plan);
     }
     close(slave);
@@ -351,6 +391,33 @@ void TerminalBench::Start() {
         close(pipeFds[0]);
         input_ = pipeFds[1];
     }
+}
+
+std::string TerminalBench::PidNamespaceUnavailable() {
+    int report[2] = {-1, -1};
+    if (pipe2(report, O_CLOEXEC) != 0) return std::string("pipe: ") + std::strerror(errno);
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    const pid_t pid = ForkAsProcessOne();
+    if (pid < 0) {
+        close(report[0]);
+        close(report[1]);
+        return std::string("no PID namespace: clone3: ") + std::strerror(errno);
+    }
+    if (pid == 0) {
+        close(report[0]);
+        const std::string failed = SetUpProcessOne(uid, gid);
+        if (!failed.empty()) FailStart(report[1], failed);
+        _exit(0);
+    }
+    close(report[1]);
+    const std::string failure = StartFailure(report[0]);
+    close(report[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (failure.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+    return "no PID namespace: " + (failure.empty() ? "its child failed" : failure);
 }
 
 void TerminalBench::SetEnvironment(const std::string& name, const std::string& value) {

@@ -61,6 +61,10 @@ struct Options {
     // With `unprivileged`: false leaves the working directory its owner, as a directory the
     // ordinary user shares with others would be; its files are still the user's.
     bool giveDirectory = true;
+    // true: the simulator runs as process 1 of a PID namespace of its own, as in a container
+    // with no init, where the kernel drops a signal that meets its default action. Needs root,
+    // or an ordinary user's namespaces: see TerminalBench::PidNamespaceUnavailable.
+    bool pidNamespace = false;
 };
 
 struct Bell {
@@ -85,6 +89,8 @@ public:
     void Start();
     // Sets a variable of the simulator's environment for the starts to come; "" removes it.
     void SetEnvironment(const std::string& name, const std::string& value);
+    // Why this machine cannot start the simulator with `pidNamespace`; "" when it can.
+    static std::string PidNamespaceUnavailable();
 
     // --- What is on the screen; rows and columns count from 1. ---
     std::string Row(int row) const;     // the row's text, trailing blanks removed

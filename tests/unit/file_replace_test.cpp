@@ -3,6 +3,7 @@
 // outside found, leftovers of a crash removed, names that cannot take a write failing alone,
 // and a refusing disk stopping a group.
 #include "file_replace_fixture.h"
+#include "full_inode_table.h"
 
 namespace {
 
@@ -274,6 +275,61 @@ TEST_F(FileReplace, ADiskThatRefusesOneFileStopsTheWholeGroup) {
     EXPECT_EQ(Read("A.txt"), "1 1 1");
     EXPECT_EQ(Read("B.txt"), "2 2 2");
     EXPECT_EQ(Names(), (std::vector<std::string>{"A.txt", "B.txt"}));
+}
+
+// A directory that refuses new names sends the writes in place, and there the disk can refuse a
+// write too: the file is torn, as a write in place may leave it, and the group stops there, so
+// no later file moves on without it. With room again, the next tick writes them all.
+TEST_F(FileReplace, AFullDiskDuringAWriteInPlaceStopsTheGroup) {
+    Write("A.txt", "1 1 1");
+    Write("B.txt", "2 2 2");
+    for (const char* name : {"A.txt", "B.txt"}) ASSERT_EQ(chmod(name, 0666), 0);
+    ASSERT_EQ(chmod(dir_.path.c_str(), 0555), 0);  // no new name for its user, root aside
+    const FileImage images[] = {{"A.txt", "0 0 200 -1 -1 -1 -1 -1 -1"}, {"B.txt", "9 9 9"}};
+    const bench::ChildResult child = bench::RunUnprivileged([&] {
+        WriteOutcome full{};
+        {
+            SmallFileLimit limit(10);
+            full = Save(images);
+        }
+        if (kept_.Of("A.txt").way != WriteWay::InPlace) return 10;
+        if (full != WriteOutcome::Stopped) return 20 + static_cast<int>(full);
+        if (Read("B.txt") != "2 2 2") return 30;
+        return 40 + static_cast<int>(Save(images));
+    });
+    ASSERT_EQ(chmod(dir_.path.c_str(), 0700), 0);
+    ASSERT_EQ(child.failure, "");
+    ASSERT_TRUE(WIFEXITED(child.status)) << "wait status " << child.status;
+    EXPECT_EQ(WEXITSTATUS(child.status), 40 + static_cast<int>(WriteOutcome::Written))
+        << "10: not written in place, 2x: the outcome under the limit, 30: B.txt written";
+    EXPECT_EQ(Read("A.txt"), "0 0 200 -1 -1 -1 -1 -1 -1");
+    EXPECT_EQ(Read("B.txt"), "9 9 9");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A.txt", "B.txt"}));
+}
+
+// A disk whose inode table is full takes no new file, a temporary one included: the disk, not
+// the name, refuses it, and the group stops there as at any refusal of the disk, so no later file
+// moves on without it. The first file is a link into the full disk; the second lies beside it on
+// a disk with room.
+TEST_F(FileReplace, ADiskWithNoInodeLeftStopsTheWholeGroup) {
+    ASSERT_TRUE(fs::create_directory("full"));
+    fs::create_symlink("full/A.txt", "A.txt");
+    Write("B.txt", "2 2 2");
+    const FileImage images[] = {{"A.txt", "3 3 3"}, {"B.txt", "9 9 9"}};
+    const bench::ChildResult child = bench::RunOnSmallDisk(dir_.path / "full", [&] {
+        if (!bench::WriteBytes("full/A.txt", "1 1 1")) return 10;
+        if (!bench::FillInodeTable("full")) return 11;
+        const WriteOutcome outcome = Save(images);
+        if (Read("full/A.txt") != "1 1 1") return 12;
+        if (fs::exists(fs::symlink_status("full/" + TemporaryFileName("A.txt")))) return 13;
+        return 20 + static_cast<int>(outcome);
+    });
+    if (!child.failure.empty()) GTEST_SKIP() << "no disk of its own for a child: " << child.failure;
+    ASSERT_TRUE(WIFEXITED(child.status)) << "wait status " << child.status;
+    EXPECT_EQ(WEXITSTATUS(child.status), 20 + static_cast<int>(WriteOutcome::Stopped))
+        << "1x: the disk not made full, 2x: the outcome";
+    EXPECT_EQ(Read("B.txt"), "2 2 2");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A.txt", "B.txt", "full"}));
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 // entry's line mode is the terminal's own; giving the terminal back restores it exactly. A
 // typed entry's line edits and shows what the terminal did not, and leaves the rest for the
 // keys.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -120,6 +123,32 @@ TEST_F(TerminalModeTest, TheEndOfFileKeyAfterDigitsEndsTheLine) {
     EXPECT_EQ(line.text, "600");
     EXPECT_TRUE(line.endedEarly);
     EXPECT_TRUE(StandardInput().EndPending());
+}
+
+// A terminal an earlier program left non-blocking (the flag belongs to the open terminal, which
+// the shell and its jobs share): the line is still waited for without a read after read at a
+// whole core, and taken when it comes.
+TEST_F(TerminalModeTest, ALineOnATerminalLeftNonBlockingIsWaitedForWithoutSpinning) {
+    ASSERT_EQ(fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK), 0);
+    TakeTerminal();
+    std::thread typist([&] {
+        if (!WaitForMode(false)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Type("600\n");
+    });
+    const auto cpu = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    };
+    const double before = cpu();
+    const TypedLine line = ReadTypedLine(StandardInput(), LineEditKeysOf(own_));
+    const double spent = cpu() - before;
+    typist.join();
+    EXPECT_EQ(line.text, "600");
+    EXPECT_FALSE(line.endedEarly);
+    // A wait costs next to nothing; reads one after another would cost most of the 0.3 s.
+    EXPECT_LT(spent, 0.1) << "seconds of processor time while the line was awaited";
 }
 
 }  // namespace
