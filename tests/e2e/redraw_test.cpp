@@ -47,8 +47,6 @@ struct DialogWait {
     std::string finish;             // what closes the dialog from there
 };
 
-void PrintTo(const DialogWait& c, std::ostream* out) { *out << c.name; }
-
 const DialogWait kWaits[] = {
     {"SupplyChoice", "S", {kSupplyChoice}, "3n"},
     {"GroundCoffeeQuestion", "S3", {kSupplyChoice, kGroundCoffeeQuestion}, "n"},

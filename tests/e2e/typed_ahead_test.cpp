@@ -26,8 +26,6 @@ struct Paste {
     int water;          // the level afterwards
 };
 
-void PrintTo(const Paste& c, std::ostream* out) { *out << c.name; }
-
 // A line of `length` bytes typed into the water entry: an amount after blanks.
 std::string AmountAfterBlanks(std::size_t length, const std::string& amount) {
     return std::string(length - amount.size(), ' ') + amount;
@@ -86,8 +84,6 @@ struct LongLine {
     int water;
     bool enter = true;  // false: the line holds its own Enter and what follows it, all sent
 };
-
-void PrintTo(const LongLine& c, std::ostream* out) { *out << c.name; }
 
 const LongLine kLongLines[] = {
     {"FifteenHundredDigitsThenZero", std::string(1500, '7'), "0\r", 400},
