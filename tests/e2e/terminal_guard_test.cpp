@@ -89,6 +89,15 @@ struct OutlivedSignal : NamedRow {
     const char* typed;  // the key that sends it, or nullptr to send it with kill
 };
 
+// The key that sends the signal, typed at the terminal, or the signal itself when no key does.
+void TypeOrSend(TerminalBench& b, const char* typed, int sig) {
+    if (typed != nullptr) {
+        b.Send(typed);
+    } else {
+        b.Kill(sig);
+    }
+}
+
 class ProcessOneTest : public BenchTest, public ::testing::WithParamInterface<OutlivedSignal> {};
 
 // The terminal was given back before the signal's default action; the program takes raw key
@@ -102,11 +111,7 @@ TEST_P(ProcessOneTest, OutlivesAnEndingSignalInRawKeyMode) {
     WaitForFirstPanel(b);
     ASSERT_TRUE(b.WaitForKeyRead());
     const termios raw = b.CurrentSettings();
-    if (GetParam().typed != nullptr) {
-        b.Send(GetParam().typed);
-    } else {
-        b.Kill(GetParam().sig);
-    }
+    TypeOrSend(b, GetParam().typed, GetParam().sig);
     ASSERT_TRUE(b.WaitForTicks(2)) << "it goes on ticking";
     ASSERT_TRUE(b.Running());
     EXPECT_TRUE(SameSettings(b.CurrentSettings(), raw)) << "not in raw key mode again";
@@ -143,11 +148,7 @@ TEST_P(StopTest, AfterTheShellsOwnModesAContinueTakesRawKeyModeAgain) {
     WaitForFirstPanel(b);
     ASSERT_TRUE(b.WaitForKeyRead());
     const termios raw = b.CurrentSettings();
-    if (GetParam().typed != nullptr) {
-        b.Send(GetParam().typed);
-    } else {
-        b.Kill(SIGSTOP);
-    }
+    TypeOrSend(b, GetParam().typed, SIGSTOP);
     ASSERT_TRUE(b.WaitFor([&] { return b.ProgramState() == 'T'; })) << "not stopped";
     ASSERT_EQ(tcsetattr(b.MasterFd(), TCSANOW, &b.InitialSettings()), 0);
     b.Kill(SIGCONT);
