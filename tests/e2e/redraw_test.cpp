@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench_test.h"
+#include "clock_file.h"
 #include "console/rows.h"
 #include "dialog_steps.h"
 #include "frame_log.h"
@@ -123,6 +124,34 @@ TEST_F(RedrawTest, CtrlLWhileAWarningStandsDrawsItBack) {
     const long redrawn = log.WaitForFrame(
         from, [](const Frame& f) { return f.rows[1] == kMenu[0] && f.rows[31] == kBeansWarning; });
     EXPECT_GE(redrawn, 0) << "no redraw with the warning";
+}
+
+// A key changes the records at once and the panel at the next tick: a redraw between the two
+// draws the panel the last tick drew, whatever was pressed since.
+TEST_F(RedrawTest, CtrlLRightAfterVShowsTheCupSizeOfTheLastTickUntilTheNextTick) {
+    ClockFile clock("2026-12-18 10:00:00");
+    Options options;
+    options.clockFile = clock.Path();
+    auto& b = Launch(options);
+    FrameLog log(b);
+    ASSERT_TRUE(b.WaitForKeyRead()) << "the start read the clock";
+    clock.StandAt("2026-12-18 10:00:01");
+    ASSERT_TRUE(log.WaitForSize(1));
+    ASSERT_EQ(b.Row(kCupRow), "            선택 농도 200ml");
+    SendKeys(b, "v");
+    ASSERT_TRUE(b.WaitForKeyRead());
+    b.WriteToScreen(kClear);
+    b.Send("\x0c");
+    ASSERT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
+    EXPECT_EQ(b.Row(kCupRow), "            선택 농도 200ml") << "no tick has taken the V yet";
+    EXPECT_EQ(b.Row(kClockRow), log[0].rows[kClockRow]);
+    EXPECT_EQ(b.ReadFile(kButtonFile), "0 0 200 -1 -1 -1 -1 -1 -1") << "a tick in the second";
+    const std::size_t redrawn = log.Size();  // the redraw's panel counts as a frame
+    clock.StandAt("2026-12-18 10:00:02");
+    ASSERT_TRUE(log.WaitForSize(redrawn + 1));
+    EXPECT_EQ(log[redrawn].Time(), "10:00:01");
+    EXPECT_EQ(log[redrawn].rows[kCupRow], "            선택 농도 300ml");
+    EXPECT_EQ(b.ReadFile(kButtonFile), "0 0 300 -1 -1 -1 -1 -1 -1");
 }
 
 TEST_F(RedrawTest, AContinueAfterAStopDrawsEverythingBack) {
