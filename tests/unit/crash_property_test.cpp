@@ -79,16 +79,33 @@ struct Named {
     [[nodiscard]] bool LevelsMoved() const { return lost || repeated; }
 };
 
-// The reservations whose runs had ended when the process died, by origin and minute fired in:
-// no file holds their state, and a restart inside that minute may fire each of them once more.
-using EndedRuns = std::vector<std::pair<RunOrigin, int>>;
+// The reservations whose runs had ended in their minute when the process died, by origin
+// and that minute: those it had observed end, and those its records still held done, at the
+// time of the records or of the button file it left (a reservation typed anew in the last
+// second may not have reached the file). No file holds that state, and a restart inside that
+// minute may fire each of them once more.
+using DoneReservations = std::vector<std::pair<RunOrigin, int>>;
 
-EndedRuns ReservedRunsEnded(const Observed& o) {
-    EndedRuns ended;
-    for (std::size_t i = 0; i < o.runs.size(); ++i) {
-        if (Reserved(o.runs[i].origin)) ended.emplace_back(o.runs[i].origin, o.runMinutes[i]);
+DoneReservations ReservationsDone(const World& dying, const Observed& killed) {
+    DoneReservations done;
+    for (std::size_t i = 0; i < killed.runs.size(); ++i) {
+        if (Reserved(killed.runs[i].origin)) {
+            done.emplace_back(killed.runs[i].origin, killed.runMinutes[i]);
+        }
     }
-    return ended;
+    ButtonDetectionData saved;
+    if (dying.disk.files.button) ParseButtonFile(*dying.disk.files.button, saved);
+    for (const ButtonDetectionData& b : {dying.m.button, saved}) {
+        if (dying.m.reservations.clean == ReservationState::Done) {
+            done.emplace_back(RunOrigin::CleanReservation, b.cleanHour * 60 + b.cleanMinute);
+        }
+        if (dying.m.reservations.extract == ReservationState::Done) {
+            done.emplace_back(RunOrigin::ExtractReservation, b.extractHour * 60 + b.extractMinute);
+        }
+    }
+    std::sort(done.begin(), done.end());
+    done.erase(std::unique(done.begin(), done.end()), done.end());
+    return done;
 }
 
 bool Contains(const std::vector<int>& minutes, int minute) {
@@ -100,31 +117,31 @@ bool Contains(const std::vector<int>& minutes, int minute) {
 //   - a loss: a reservation whose minute passed while no program ran, or in which no idle tick
 //     of the restarted machine was free for it: the first tick is none, and the others started
 //     the runs the death had held up or put off, or refused what the next items name;
-//   - a repeat: a reservation whose run had ended before the death, restarted inside its
-//     minute, fires once more there, with its run, or refused, holding back the reservations
-//     after it in that minute as a refused reservation does;
+//   - a repeat: a reservation that was done at the death (its run had ended in its minute),
+//     restarted inside that minute, fires once more there, with its run, or refused, holding
+//     back the reservations after it in that minute as a refused reservation does;
 //   - after either, the levels differ: a later reservation may run that the reference refused,
 //     or be refused in its minute where the reference ran it. Never a front-panel run.
 // Any other second fire of a reservation in one minute, that of a run under way at the death
 // included, breaks the property.
 std::string CompareRuns(const Observed& ref, const Observed& killed, int restart,
                         const std::vector<int>& freeAfterRestart,
-                        const std::vector<int>& refusedAfterRestart, const EndedRuns& ended,
+                        const std::vector<int>& refusedAfterRestart, const DoneReservations& done,
                         Named& named) {
-    auto endedBefore = [&ended](RunOrigin origin, int minute) {
-        return std::find(ended.begin(), ended.end(), std::make_pair(origin, minute)) != ended.end();
+    auto doneAtDeath = [&done](RunOrigin origin, int minute) {
+        return std::find(done.begin(), done.end(), std::make_pair(origin, minute)) != done.end();
     };
     // A reservation fires once in its minute, unless the operator reserved the minute anew, or
-    // its run had ended before the death.
+    // it was done at the death.
     for (const auto& [fire, count] : killed.fires) {
         const auto was = ref.fires.find(fire);
         const int once = std::max(1, was == ref.fires.end() ? 0 : was->second);
-        if (count > once + (endedBefore(fire.first, fire.second) ? 1 : 0)) {
+        if (count > once + (doneAtDeath(fire.first, fire.second) ? 1 : 0)) {
             return "a reservation fired twice in one minute";
         }
     }
     named = Named{};
-    EndedRuns repeatsLeft = ended;  // each may run once more
+    DoneReservations repeatsLeft = done;  // each may run once more
     // A run of the killed world that the reference does not have at this place, if named.
     auto namedExtra = [&](std::size_t k) {
         const RunOrigin origin = killed.runs[k].origin;
@@ -154,8 +171,8 @@ std::string CompareRuns(const Observed& ref, const Observed& killed, int restart
         // Refused in its minute after the restart: for the levels a loss or a repeat moved, or
         // behind a repeat's own check, refused, which holds the later reservation of its
         // minute back as any refused cleaning reservation does.
-        const bool repeatInMinute = std::any_of(ended.begin(), ended.end(),
-                                                [minute](auto& e) { return e.second == minute; });
+        const bool repeatInMinute =
+            std::any_of(done.begin(), done.end(), [minute](auto& e) { return e.second == minute; });
         const bool refusedUnnamed =
             Contains(refusedAfterRestart, minute) && !named.LevelsMoved() && !repeatInMinute;
         if (!passedWhileDead && (Contains(freeAfterRestart, minute) || refusedUnnamed)) {
@@ -285,7 +302,7 @@ std::string CheckScenario(const Scenario& s, Figures& figures) {
             World dying = pressed;
             Observed killed = snap.observed;
             Tick(dying, snap.second, killed, done);
-            const EndedRuns ended = ReservedRunsEnded(killed);
+            const DoneReservations doneThen = ReservationsDone(dying, killed);
             const int restarts[] = {snap.second + 1, snap.second + 1 + (59 - snap.second % 60) / 2,
                                     (MinuteOf(snap.second) + 1) * 60 + 5};
             for (const int restart : restarts) {
@@ -313,7 +330,7 @@ std::string CheckScenario(const Scenario& s, Figures& figures) {
                 for (unsigned mask = done == renames ? all : 0; mask <= all && !verdict.empty();
                      ++mask) {
                     verdict = CompareRuns(reference(index, mask, all), after, restart, freeAfter,
-                                          refusedAfter, ended, named);
+                                          refusedAfter, doneThen, named);
                 }
                 if (!verdict.empty()) return where + verdict;
                 if (named.lost) ++figures.namedLosses;
