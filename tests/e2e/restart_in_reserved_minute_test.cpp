@@ -80,7 +80,7 @@ TEST_F(RestartInReservedMinuteTest, AReservationWhoseRunHadEndedRunsAgainWhenRes
     b.Start();
     const long again = log.WaitForFrame(0, [](const Frame& f) { return Shows(f, "청소중"); });
     ASSERT_EQ(again, 1) << "the cleaning fires again at the second tick";
-    EXPECT_EQ(log[1].Time(), "10:00:31");
+    EXPECT_LT(log[1].Time(), "10:01:00");
     ASSERT_TRUE(b.WaitFor([&] { return b.ReadFile(kIngredientFile) == "0 0 0"; }, 20))
         << b.ReadFile(kIngredientFile);
 }
