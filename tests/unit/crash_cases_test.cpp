@@ -110,6 +110,14 @@ const CrashCase kCases[] = {
      .restart = At(10, 0, 1),
      .runs = {kReservedCleaning, kReservedCold100},
      .levels = {.water = 400, .beans = 90, .powder = 2}},
+    // The reserved cleaning's last step reached the ingredient file, and the process ended
+    // before the button file's mode 0: the files still name the run, which is over, and its
+    // reservation is not fired again for it, though 500 ml are left.
+    {.name = "ReservedCleaningEndedInTheIngredientFileOnlyIsNotRunAgain",
+     .files = {"4 0 200 10 0 -1 -1 -1 -1", "500 0 0", "0 0 0 0 1 1000 0"},
+     .restart = At(10, 0, 20),
+     .runs = {},
+     .levels = {.water = 500, .beans = 0}},
     // The reserved cleaning ended at 10:00:09 and the process later in the minute: no file
     // says that it ran, and restarted in its minute it runs again.
     {.name = "ReservationWhoseRunEndedBeforeTheDeathRunsAgainInItsMinute",
