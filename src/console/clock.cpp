@@ -1,5 +1,7 @@
 #include "console/clock.h"
 
+#include <cerrno>
+
 std::timespec ClockNow() {
     std::timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -24,4 +26,25 @@ std::tm LocalTime(std::time_t seconds) {
     std::tm broken{};
     localtime_r(&seconds, &broken);
     return broken;
+}
+
+void PauseMicros(long micros) {
+    std::timespec end{};
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    end.tv_sec += micros / 1000000;
+    end.tv_nsec += micros % 1000000 * 1000;
+    if (end.tv_nsec >= 1000000000L) {
+        ++end.tv_sec;
+        end.tv_nsec -= 1000000000L;
+    }
+    for (;;) {
+        std::timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long left = (end.tv_sec - now.tv_sec) * 1000000000L + (end.tv_nsec - now.tv_nsec);
+        if (left <= 0) return;
+        // The rest is measured anew on each turn, not taken from what the sleep reports left:
+        // a clock that runs faster or slower for the program (a test's) reports it in its own.
+        const std::timespec rest{left / 1000000000L, left % 1000000000L};
+        if (nanosleep(&rest, nullptr) == 0 || errno != EINTR) return;
+    }
 }

@@ -21,3 +21,7 @@ long NanosBeforeNextPass(const std::timespec& now, std::time_t tickMark);
 
 // The broken-down local time of a calendar second.
 std::tm LocalTime(std::time_t seconds);
+
+// Sleeps the whole pause, by the monotonic clock, which no setting of the calendar clock
+// moves: a sleep that a signal cuts short (the SIGWINCH of a resize, say) sleeps the rest.
+void PauseMicros(long micros);

@@ -1,5 +1,5 @@
 // The one stream of the operator's bytes: key reads and typed entries take from it in turn,
-// so what a typed line leaves is read later as keys.
+// so the bytes a typed entry does not take stay for the next reader.
 #pragma once
 
 #include <cstddef>

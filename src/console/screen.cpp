@@ -20,6 +20,23 @@ constexpr const char* kMenuLines[] = {
     "---------------------------------",
 };
 
+// The part of a line that fits in `columns` columns, cut before the first character that does
+// not: a character of three or more bytes (the message's Hangul) takes two columns, any other
+// one.
+std::string FittedToColumns(const std::string& line, int columns) {
+    int used = 0;
+    std::size_t end = 0;
+    while (end < line.size()) {
+        const auto lead = static_cast<unsigned char>(line[end]);
+        const std::size_t bytes = lead < 0xc0 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+        const int width = bytes >= 3 ? 2 : 1;
+        if (used + width > columns) break;
+        used += width;
+        end += bytes;
+    }
+    return line.substr(0, end);
+}
+
 }  // namespace
 
 bool ScreenSetUp() {
@@ -78,12 +95,22 @@ bool LayoutFits(const std::optional<WindowSize>& window) {
 
 std::string SmallWindowText(WindowSize window) {
     const std::string has = std::to_string(window.rows) + "x" + std::to_string(window.cols);
+    const std::string lines[] = {
+        "창이 작습니다: 33행 50열이 필요합니다",
+        "Too small: needs 33 rows x 50 columns",
+        "지금 창 / window now: " + has,
+        "S와 R은 창이 충분히 커지면 다시 됩니다",
+        "S, R work again once it is large enough",
+    };
+    // Cut to the window, so that nothing wraps or scrolls the first line away: as many lines as
+    // it has rows, each as much as fits its width, and no line end after the last.
     std::string text = kClearScreen;
-    text += "창이 작습니다: 33행 50열이 필요합니다\n";
-    text += "Too small: needs 33 rows x 50 columns\n";
-    text += "지금 창 / window now: " + has + "\n";
-    text += "S와 R은 창이 충분히 커지면 다시 됩니다\n";
-    text += "S, R work again once it is large enough\n";
+    int row = 0;
+    for (const std::string& line : lines) {
+        if (row == window.rows) break;
+        if (row++ > 0) text += '\n';
+        text += FittedToColumns(line, window.cols);
+    }
     text += "\033[H";
     return text;
 }

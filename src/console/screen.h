@@ -47,8 +47,8 @@ bool LayoutFits(const std::optional<WindowSize>& window);
 
 // The screen of a window too small for the layout: cleared, and at the top a message in Korean
 // and English giving the size the machine needs and the size the window has, and that S and R
-// (whose dialogs need the dialog area) work again once the window is large enough; cursor at
-// home.
+// (whose dialogs need the dialog area) work again once the window is large enough, cut to the
+// window's rows and columns so that nothing scrolls; cursor at home.
 std::string SmallWindowText(WindowSize window);
 
 // The columns at which a typed entry's echo wraps: the window's width, or the layout's 50.

@@ -12,7 +12,8 @@ std::string WholeScreenText(const Machine& m) {
     // In the order a tick draws them: the warning panel first.
     if (m.screen.warningCode != 0) text += WarningPanelText(m.screen.warningCode);
     if (m.screen.panelDrawn) {
-        text += StatusPanelText(m.screen.tickTime, m.button, m.ingredients, m.backup);
+        const ScreenShown& shown = m.screen;
+        text += StatusPanelText(shown.tickTime, shown.button, shown.ingredients, shown.backup);
     }
     return text;
 }

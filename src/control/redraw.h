@@ -6,8 +6,9 @@
 
 #include "state/records.h"
 
-// The bytes of the whole screen from the current records: clear, menu, the status panel once a
-// tick has drawn one (with that tick's time), the warning panel while one stands; cursor home.
+// The bytes of the whole screen as the last tick left it: clear, menu, the status panel once a
+// tick has drawn one (that tick's time and records: a key's change waits for the next tick, as
+// it does on the panel), the warning panel while one stands; cursor home.
 std::string WholeScreenText(const Machine& machine);
 
 // Measures the window and draws the whole screen, or, in a window too small for the layout,

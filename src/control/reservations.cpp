@@ -50,18 +50,3 @@ void RunEnded(Reservations& reservations) {
     if (state != nullptr && *state == ReservationState::Running) *state = ReservationState::Done;
     reservations.origin = RunOrigin::None;
 }
-
-void TakeStartMinute(const std::tm& firstTickTime, int runSteps, const ButtonDetectionData& button,
-                     Reservations& reservations) {
-    // One step a tick at most, and the first tick comes after the last step saved.
-    if (firstTickTime.tm_sec == 0 || runSteps > firstTickTime.tm_sec) return;
-    // A reservation whose run goes on is running, whatever the minute.
-    if (reservations.clean == ReservationState::Armed &&
-        ReservationDue(firstTickTime, button.cleanHour, button.cleanMinute)) {
-        reservations.clean = ReservationState::Done;
-    }
-    if (reservations.extract == ReservationState::Armed &&
-        ReservationDue(firstTickTime, button.extractHour, button.extractMinute)) {
-        reservations.extract = ReservationState::Done;
-    }
-}

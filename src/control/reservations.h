@@ -25,12 +25,3 @@ void RunAccepted(RunOrigin origin, Reservations& reservations);
 // The run under way has ended: the reservation it came from is done until its minute is over;
 // a front-panel run leaves both alone.
 void RunEnded(Reservations& reservations);
-
-// The first tick of a process. No file holds a reservation's state, so a reservation whose
-// minute began before this process did may have run already in that minute: it counts as done
-// until the minute is over, and never fires twice in one minute. It is armed when nothing can
-// have fired it yet: the first tick falls on the minute's first second, or a run under way has
-// taken more steps than the minute has seconds behind it, so it began before the minute and
-// has kept the machine busy since. `runSteps` is that run's steps, 0 when none is under way.
-void TakeStartMinute(const std::tm& firstTickTime, int runSteps, const ButtonDetectionData& button,
-                     Reservations& reservations);

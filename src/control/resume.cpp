@@ -1,7 +1,5 @@
 #include "control/resume.h"
 
-#include <algorithm>
-
 #include "control/reservations.h"
 #include "control/selection.h"
 
@@ -31,29 +29,6 @@ void EndRecordedRun(ButtonDetectionData& button, Reservations& reservations) {
     RunAccepted(OriginOfMode(button.mode), reservations);
     RunEnded(reservations);
     button.mode = kModeNone;
-}
-
-// The steps a resumed run has taken at the least, by what its levels have drawn since its
-// start levels: ten heating steps once heated (the tenth also grinds or brews), two grams a
-// grinding step, a tenth of the total a step of water; the step that ends the grinding also
-// brews. A hot run recorded before its heating ended counts none.
-int StepsTaken(int32_t code, const IngredientSensingData& levels, const BackUpData& backup) {
-    const int64_t water = int64_t{backup.startWater} - levels.water;
-    if (code == kCodeCleaning) {
-        return static_cast<int>(std::clamp<int64_t>(water, 0, kCleaningTotal) /
-                                kCleaningDrawPerStep);
-    }
-    if (!IsExtractionCode(code)) return 0;
-    if (IsHotCode(code) && backup.heating != kHeated) return 0;
-    const int64_t ground =
-        std::clamp<int64_t>(int64_t{backup.startBeans} - levels.beans, 0, kGrindingTotal);
-    const int32_t cup = CupSizeOfCode(code);
-    const int64_t brewed = std::clamp<int64_t>(water, 0, cup);
-    const int grinding = static_cast<int>(ground / kGrindingDrawPerStep);
-    const int brewing = static_cast<int>(brewed / (cup / kExtractionSteps));
-    int steps = grinding + brewing - (grinding > 0 && brewing > 0 ? 1 : 0);
-    if (IsHotCode(code)) steps += kHeatingSteps - 1;
-    return steps;
 }
 
 int32_t ReservedCode(const ButtonDetectionData& button) {
@@ -137,7 +112,7 @@ void StartAcceptedRequest(ButtonDetectionData& button, const IngredientSensingDa
 
 }  // namespace
 
-void StartUpDecision(const std::tm& tickTime, bool backupLoaded, ButtonDetectionData& button,
+void StartUpDecision(bool backupLoaded, ButtonDetectionData& button,
                      const IngredientSensingData& ingredients, BackUpData& backup,
                      ExecutionCommand& command, Reservations& reservations) {
     if (!backupLoaded) backup = BackUpData{};
@@ -146,7 +121,6 @@ void StartUpDecision(const std::tm& tickTime, bool backupLoaded, ButtonDetection
     // the next hot run skip its heating, a stale grinding show the wrong state word.
     if (!IsRunFlag(backup.cleaning)) backup.cleaning = 0;
     if (backup.brewing != 1) ClearExtractionFlags(backup);
-    const bool recorded = backup.cleaning == 1 || backup.brewing == 1;
     if (backup.cleaning == 1) {
         ResumeCleaning(button, ingredients, backup, command, reservations);
     } else if (backup.brewing == 1) {
@@ -154,7 +128,4 @@ void StartUpDecision(const std::tm& tickTime, bool backupLoaded, ButtonDetection
     } else {
         StartAcceptedRequest(button, ingredients, command, reservations);
     }
-    // The reservations of the start minute, once the run that goes on is known.
-    const int steps = recorded ? StepsTaken(command.executionCode, ingredients, backup) : 0;
-    TakeStartMinute(tickTime, steps, button, reservations);
 }

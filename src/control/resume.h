@@ -5,14 +5,14 @@
 // this program leaves (a hand edit) never lock the machine or draw a level below what it holds.
 #pragma once
 
-#include <cstdint>
-#include <ctime>
-
 #include "state/records.h"
 
 // The whole decision over the loaded records: the progress record of a file that did not open
-// (`backupLoaded` false), the reservations of the start minute, and the run the first tick
-// takes a step of, with its origin. The tick time is that of the first tick.
-void StartUpDecision(const std::tm& tickTime, bool backupLoaded, ButtonDetectionData& button,
+// (`backupLoaded` false), and the run the first tick takes a step of, with its origin. No file
+// holds a reservation's state: every reservation starts armed but the one whose run goes on,
+// which is running until that run ends. Nothing fires on the first tick; from the second on,
+// once no run is under way, an armed reservation whose minute is still on the clock fires,
+// one whose run ended before the process did included.
+void StartUpDecision(bool backupLoaded, ButtonDetectionData& button,
                      const IngredientSensingData& ingredients, BackUpData& backup,
                      ExecutionCommand& command, Reservations& reservations);

@@ -27,8 +27,8 @@ namespace {
 // every later tick.
 void ModeHandler(const TickInput& in, ControllerRecords& r) {
     if (r.firstTick == 1) {
-        StartUpDecision(in.tickTime, in.load.backup.has_value(), r.button, r.ingredients, r.backup,
-                        r.command, r.reservations);
+        StartUpDecision(in.load.backup.has_value(), r.button, r.ingredients, r.backup, r.command,
+                        r.reservations);
     } else {
         SelectCommand(in.tickTime, r.button, r.ingredients, r.backup, r.command, r.reservations);
     }

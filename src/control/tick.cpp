@@ -33,6 +33,9 @@ void RunTick(Machine& m, TickBuffers& kept) {
     m.screen.panelDrawn = true;
     m.screen.tickTime = input.tickTime;
     m.screen.warningCode = outcome.plan.warning;
+    m.screen.button = m.button;
+    m.screen.ingredients = m.ingredients;
+    m.screen.backup = m.backup;
     // A window too small for the layout keeps its message; the bells ring all the same.
     if (m.screen.layout) {
         FormatTickFrame(input.tickTime, outcome.plan.warning, m, kept.frame);

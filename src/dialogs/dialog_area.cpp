@@ -1,6 +1,7 @@
 #include "dialogs/dialog_area.h"
 
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "console/input_stream.h"
@@ -21,6 +22,15 @@ std::string Up(int rows) { return MoveRows(rows, 'A').c_str(); }
 LineEditKeys OwnEditKeys() {
     const std::optional<termios> own = OwnSettings();
     return own ? LineEditKeysOf(*own) : LineEditKeys{};
+}
+
+// Drops the held bytes up to and including the first line end, or all of them when none is
+// held (the end of input cut the line short). Never waits: once an entry has been taken, the
+// stream holds its whole line.
+void DropRestOfLine(InputStream& in) {
+    const std::string_view held = in.HeldBytes();
+    const std::size_t lineEnd = held.find('\n');
+    in.ReplaceHeld(lineEnd == std::string_view::npos ? held.size() : lineEnd + 1, "");
 }
 
 }  // namespace
@@ -49,6 +59,7 @@ EntryLine DialogArea::TakeEntry(int promptColumns) {
     if (entry.endedEarly) Write("\n");
     rows_.push_back(prompt_ + LineModeEcho(line.text));
     prompt_.clear();
+    lineOpen_ = true;
     if (entry.extraRows > 0 || line.redrawAfter) spilled_ = true;
     return entry;
 }
@@ -67,6 +78,7 @@ int DialogArea::WaitForKey(const char* wanted) {
     for (;;) {
         const int key = getch();
         if (key == EOF) return EOF;
+        if (key == '\n') lineOpen_ = false;
         if (key == kRedrawKey) DrawAgain();
         for (const char* w = wanted; *w != '\0'; ++w) {
             if (key == static_cast<unsigned char>(*w)) return key;
@@ -75,6 +87,8 @@ int DialogArea::WaitForKey(const char* wanted) {
 }
 
 void DialogArea::Close(int dialogRows) {
+    if (lineOpen_) DropRestOfLine(StandardInput());
+    lineOpen_ = false;
     while (static_cast<int>(rows_.size()) < dialogRows) Row("");
     if (spilled_ || drawAtClose_) {
         behind_();

@@ -38,12 +38,14 @@ public:
     void RowInPlaceOfAll(const std::string& text);
     // Waits for one of the keys in `wanted`, ignoring the rest (an escape sequence included);
     // EOF when input ends first. Ctrl-L draws the whole screen and the dialog's rows again at
-    // once.
+    // once. What an entry's read left on its line comes first, as keys.
     int WaitForKey(const char* wanted);
     // Ends the dialog's rows at `dialogRows` rows, blanks them and returns home. Once an
     // entry's echo has run past its row (a long line or a paste, which may have scrolled the
     // screen), the rows below are no longer what was drawn there: the whole screen is drawn
-    // again instead.
+    // again instead. What the dialog's reads left of the entry's line, up to and including its
+    // line end, is dropped, so that nothing typed on the line reaches the main loop as a key;
+    // bytes after the line end (the next lines of a paste) stay for it.
     void Close(int dialogRows);
 
 private:
@@ -56,4 +58,5 @@ private:
     std::string prompt_;             // a prompt written on the next row, awaiting its entry
     bool spilled_ = false;           // an entry's echo ran past its row
     bool drawAtClose_ = false;       // a redraw found the window too small for the layout
+    bool lineOpen_ = false;          // the stream still holds the end of the entry's line
 };

@@ -1,5 +1,6 @@
 // Typed numbers and times, read from the same input stream as the keys once the entry's line
-// is there; what a line leaves unread is read later as keys.
+// is there; what a line leaves unread stays in the stream, for the dialog's key waits, until
+// the dialog drops the rest of the line as it closes.
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,11 @@
 #include "display/warning.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <iterator>
 
+#include "console/clock.h"
 #include "console/rows.h"
 
 namespace {
@@ -29,8 +28,6 @@ const Warning* Find(int32_t code) {
                                      [code](const Warning& w) { return w.code == code; });
     return found != std::end(kWarnings) ? found : nullptr;
 }
-
-void Sleep(long micros) { usleep(static_cast<useconds_t>(micros)); }
 
 std::string Panel(const char* message) {
     std::string out = DownTo(kWarningArea.first).c_str();
@@ -74,9 +71,9 @@ void RingBells(const BellPattern& pattern, void (*pause)(long micros)) {
     }
 }
 
-void Sound1() { RingBells(BellPatternOf(kWarningWater), Sleep); }
-void Sound2() { RingBells(BellPatternOf(kWarningBeans), Sleep); }
-void Sound3() { RingBells(BellPatternOf(kWarningSpentGrounds), Sleep); }
+void Sound1() { RingBells(BellPatternOf(kWarningWater), PauseMicros); }
+void Sound2() { RingBells(BellPatternOf(kWarningBeans), PauseMicros); }
+void Sound3() { RingBells(BellPatternOf(kWarningSpentGrounds), PauseMicros); }
 
 void SpeakerController(int32_t warningCode) {
     if (const Warning* w = Find(warningCode)) w->sound();

@@ -25,7 +25,7 @@ BellPattern BellPatternOf(int32_t warningCode);
 const std::string& WarningPanelText(int32_t code);
 
 // Rings a pattern: each bell reaches the terminal before the pause that follows it, which
-// `pause` waits out (usleep in the program; a test passes its own).
+// `pause` waits out (the whole of it in the program, signals or not; a test passes its own).
 void RingBells(const BellPattern& pattern, void (*pause)(long micros));
 
 // One bell: not enough water.

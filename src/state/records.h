@@ -152,6 +152,11 @@ struct ScreenShown {
     bool panelDrawn = false;  // a tick has drawn the status panel
     std::tm tickTime{};       // the tick time of the last panel
     int warningCode = 0;      // the warning panel that stands until the next tick, 0 none
+    // The records the last panel showed: a redraw shows what that tick drew, not a key's change
+    // that no tick has taken yet.
+    ButtonDetectionData button;
+    IngredientSensingData ingredients;
+    BackUpData backup;
 };
 
 // What one tick steps over: the records and the scalars the controller's decisions read and

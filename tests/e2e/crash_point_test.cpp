@@ -20,6 +20,13 @@ using bench::kNoRun;
 
 using bench::TerminalBench;
 
+// What a kill before the run is named leaves in the ingredient file, and what the restart has
+// made of it once the machine waits again.
+struct UnnamedKill {
+    const char* left;
+    const char* afterRestart;
+};
+
 struct RunKind {
     const char* name;
     const char* buttonFile;
@@ -31,13 +38,14 @@ struct RunKind {
     const char* levelsAfter;  // the ingredient file once the run has ended
     const char* sizeAfterV;   // row 18 once V has been taken after the run
     int renames;              // renames of the whole run, its first step's to its last step's
-    // The ingredient file that a kill at each of the first renames leaves, before the rename
-    // that gives the button file the run's mode: the files name no run and no request then,
-    // and the restart in the reservation's minute does not fire the reservation again, so
-    // nothing runs. A supply or a D taken before the run reaches the file first, at rename 1.
+    // A kill at each of the first renames, before the rename that gives the button file the
+    // run's mode: the files name no run and no request then. A front-panel request is lost with
+    // the process, and nothing runs; a reservation, whose minute is still on the clock at the
+    // restart, fires at the restart's second tick, from the levels the files hold. A supply or a
+    // D taken before the run reaches the file first, at rename 1.
     // A kill at any later rename finds the run named in the button file, accepted or under
     // way, and the restart carries it on to exactly its total.
-    std::vector<const char*> levelsUnnamed;
+    std::vector<UnnamedKill> unnamed;
 };
 
 // Every start begins with every file holding its record's bytes, so the first tick renames
@@ -56,28 +64,31 @@ const RunKind kKinds[] = {
     // (heated, and the first grind), 3 grinds 1 each, the last grind with the first pour 2,
     // 8 pours 1 each, the last pour 3.
     {"hot", "0 0 200 -1 -1 -1 -1 -1 -1", "1000 100 0", "", "E", "800 90 2", "300ml", 19,
-     {"1000 100 0"}},
+     {{"1000 100 0", "1000 100 0"}}},
     // First step 3, 3 grinds 1 each, the last grind with the first pour 2, 8 pours 1, last 3.
     {"cold", "0 1 100 -1 -1 -1 -1 -1 -1", "500 15 0", "", "E", "400 5 2", "200ml", 19,
-     {"500 15 0"}},
+     {{"500 15 0", "500 15 0"}}},
     // First step 3, 8 steps 1 each, the last 3.
     {"cleaning", "0 0 200 -1 -1 -1 -1 -1 -1", "800 0 0", "", "C", "300 0 0", "300ml", 14,
-     {"800 0 0"}},
-    // The cold 100 ml reservation at 10:00, with the cold run's renames.
+     {{"800 0 0", "800 0 0"}}},
+    // The cold 100 ml reservation at 10:00, with the cold run's renames; killed before the
+    // button file names it, it runs after the restart.
     {"reserved", "0 0 200 -1 -1 10 0 1 100", "500 15 0", "", "", "400 5 2", "300ml", 19,
-     {"500 15 0"}},
+     {{"500 15 0", "400 5 2"}}},
     // The reservation is refused for the spent basket at 10:00 and tried again at every tick
     // of its minute; D empties the basket and E leaves a hot 300 ml request pending, and the
     // next tick's reservation fires over that request: the D's level first, then the cold
     // run's 19. The pending request is gone with the reservation's mode: no run follows.
+    // Killed before the D's level is saved, the restart's reservation is refused for the spent
+    // basket for the rest of the minute; killed after it, the reservation runs.
     {"reservedOverRequest", "0 0 300 -1 -1 10 0 1 100", "1000 100 2",
      "남은 커피가루를 제거하세요", "DE", "900 90 2", "100ml", 20,
-     {"1000 100 2", "1000 100 0"}},
+     {{"1000 100 2", "1000 100 2"}, {"1000 100 0", "900 90 2"}}},
     // 500 ml of water typed into the supply dialog and E right after it, before the next
     // tick: the supplied level first, then a cold 100 ml through ground coffee already in the
     // basket: first step 3, 8 pours 1 each, the last pour 3.
     {"supplyWithE", "0 1 100 -1 -1 -1 -1 -1 -1", "0 0 1", "", "S1500\nE", "400 0 2", "200ml", 15,
-     {"0 0 1", "500 0 1"}},
+     {{"0 0 1", "0 0 1"}, {"500 0 1", "500 0 1"}}},
 };
 // clang-format on
 
@@ -147,8 +158,11 @@ TEST_P(CrashPointTest, TheRunEndsWithExactlyItsTotalAndTheMachineTakesKeys) {
     ASSERT_TRUE(b.WaitForTicks(3));
     ASSERT_TRUE(Waiting(b));
     const auto unnamed = static_cast<std::size_t>(c.rename - 1);
-    const char* expected =
-        unnamed < c.kind.levelsUnnamed.size() ? c.kind.levelsUnnamed[unnamed] : c.kind.levelsAfter;
+    const bool named = unnamed >= c.kind.unnamed.size();
+    if (!named) {
+        EXPECT_EQ(killedAt.substr(0, killedAt.find(" / ")), c.kind.unnamed[unnamed].left);
+    }
+    const char* expected = named ? c.kind.levelsAfter : c.kind.unnamed[unnamed].afterRestart;
     EXPECT_EQ(b.ReadFile(kIngredientFile), expected) << "files at the kill: " << killedAt;
 
     b.Send("V");
@@ -184,7 +198,7 @@ TEST_P(CrashPointCount, AnUninterruptedRunMakesAsManyRenamesAsItHasCases) {
     for (const std::string& op : ops) {
         if (op.rfind("rename ", 0) == 0) renames.push_back(op);
     }
-    const std::size_t named = kind.levelsUnnamed.size();
+    const std::size_t named = kind.unnamed.size();
     ASSERT_GE(renames.size(), named) << testing::PrintToString(ops);
     for (std::size_t i = 0; i + 1 < named; ++i) {
         EXPECT_EQ(renames[i], std::string("rename ") + kIngredientFile) << i + 1;

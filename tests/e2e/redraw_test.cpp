@@ -1,10 +1,12 @@
 // The whole screen drawn again when what the program drew is gone: Ctrl-L after something else
 // cleared the terminal, a continue after a stop that let the shell write over it, a change of
 // the window's size. A window too small for the layout shows why, and the machine goes on.
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "bench_test.h"
+#include "clock_file.h"
 #include "console/rows.h"
 #include "dialog_steps.h"
 #include "frame_log.h"
@@ -133,6 +135,34 @@ TEST_F(RedrawTest, CtrlLWhileAWarningStandsDrawsItBack) {
     EXPECT_GE(redrawn, 0) << "no redraw with the warning";
 }
 
+// A key changes the records at once and the panel at the next tick: a redraw between the two
+// draws the panel the last tick drew, whatever was pressed since.
+TEST_F(RedrawTest, CtrlLRightAfterVShowsTheCupSizeOfTheLastTickUntilTheNextTick) {
+    ClockFile clock("2026-12-18 10:00:00");
+    Options options;
+    options.clockFile = clock.Path();
+    auto& b = Launch(options);
+    FrameLog log(b);
+    ASSERT_TRUE(b.WaitForKeyRead()) << "the start read the clock";
+    clock.StandAt("2026-12-18 10:00:01");
+    ASSERT_TRUE(log.WaitForSize(1));
+    ASSERT_EQ(b.Row(kCupRow), "            선택 농도 200ml");
+    SendKeys(b, "v");
+    ASSERT_TRUE(b.WaitForKeyRead());
+    b.WriteToScreen(kClear);
+    b.Send("\x0c");
+    ASSERT_TRUE(WaitForLayout(b)) << LayoutDifference(b);
+    EXPECT_EQ(b.Row(kCupRow), "            선택 농도 200ml") << "no tick has taken the V yet";
+    EXPECT_EQ(b.Row(kClockRow), log[0].rows[kClockRow]);
+    EXPECT_EQ(b.ReadFile(kButtonFile), "0 0 200 -1 -1 -1 -1 -1 -1") << "a tick in the second";
+    const std::size_t redrawn = log.Size();  // the redraw's panel counts as a frame
+    clock.StandAt("2026-12-18 10:00:02");
+    ASSERT_TRUE(log.WaitForSize(redrawn + 1));
+    EXPECT_EQ(log[redrawn].Time(), "10:00:01");
+    EXPECT_EQ(log[redrawn].rows[kCupRow], "            선택 농도 300ml");
+    EXPECT_EQ(b.ReadFile(kButtonFile), "0 0 300 -1 -1 -1 -1 -1 -1");
+}
+
 TEST_F(RedrawTest, AContinueAfterAStopDrawsEverythingBack) {
     Options options;
     options.jobControl = true;
@@ -209,6 +239,58 @@ TEST_F(RedrawTest, AStartAsksForThirtyThreeByFiftyAndATwentyFourByEightyWindowSh
     EXPECT_EQ(b.Screen().find(kMenu[1]), std::string::npos) << "no menu";
     EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
 }
+
+// Windows smaller than the message itself: it is cut to their rows and columns (a Hangul
+// syllable two columns wide, never split), so that nothing wraps and nothing scrolls its first
+// line away.
+struct TinyWindow {
+    const char* name;
+    int rows;
+    int cols;
+    std::vector<std::string> shown;  // rows 1 on, as the window shows them
+};
+
+void PrintTo(const TinyWindow& w, std::ostream* out) { *out << w.name; }
+
+const TinyWindow kTinyWindows[] = {
+    {"TenByTwenty",
+     10,
+     20,
+     {"창이 작습니다: 33행", "Too small: needs 33", "지금 창 / window now", "S와 R은 창이 충분히",
+      "S, R work again once"}},
+    {"ThreeByThirty",
+     3,
+     30,
+     {"창이 작습니다: 33행 50열이 필", "Too small: needs 33 rows x 50",
+      "지금 창 / window now: 3x30"}},
+    {"EightByTwelve",
+     8,
+     12,
+     {"창이 작습니", "Too small: n", "지금 창 / wi", "S와 R은 창이", "S, R work ag"}},
+};
+
+class TinyWindowTest : public BenchTest, public ::testing::WithParamInterface<TinyWindow> {};
+
+TEST_P(TinyWindowTest, TheMessageIsCutToTheWindowAndKeepsItsFirstLine) {
+    const TinyWindow& w = GetParam();
+    Options options;
+    options.rows = w.rows;
+    options.cols = w.cols;
+    auto& b = Launch(options);
+    ASSERT_TRUE(b.WaitForRow(1, w.shown[0]));
+    ASSERT_TRUE(b.WaitFor([&] { return b.FileExists(kButtonFile); })) << "ticks run";
+    b.Pump(0.3);  // ticks that draw nothing, and a V that changes nothing on the screen
+    SendKeys(b, "v");
+    b.Pump(0.2);
+    for (int row = 1; row <= w.rows; ++row) {
+        const auto i = static_cast<std::size_t>(row - 1);
+        EXPECT_EQ(b.Row(row), i < w.shown.size() ? w.shown[i] : "") << "row " << row;
+    }
+    EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, TinyWindowTest, ::testing::ValuesIn(kTinyWindows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RedrawTest, AStartInAWindowTooSmallShowsWhyKeepsTheFilesAndDrawsTheLayoutWhenItGrows) {
     Options options;

@@ -1,6 +1,6 @@
 // A reservation comes due at the tick whose tick time falls in its minute, runs once in that
 // minute, and a refused one warns again at every tick of it; a process started inside the
-// minute, after its first second, leaves the reservation alone until the minute is over.
+// minute fires it at its second tick.
 #include <string>
 
 #include "bench_test.h"
@@ -77,24 +77,32 @@ TEST_F(ReservationTest, ARefusedReservationWarnsAtEveryTickOfItsMinute) {
     EXPECT_EQ(b.ReadFile(kIngredientFile), "499 100 0");
 }
 
-// No file says whether a reservation has run in its minute: a process started later in that
-// minute takes it as done, so that a restart cannot run it twice, until the minute is over.
-TEST_F(ReservationTest, AProcessStartedInsideTheReservationsMinuteDoesNotRunItThen) {
+// No file holds a reservation's state: a process started inside the reservation's minute fires
+// it at its second tick, the first at which a request is considered, and once in that minute.
+TEST_F(ReservationTest, AProcessStartedInsideTheReservationsMinuteRunsItAtItsSecondTick) {
     bench::Options options;
-    options.fakeStart = "2026-12-18 10:00:40";
-    options.files = {{kButtonFile, "0 0 200 10 0 -1 -1 -1 -1"}, {kIngredientFile, "1000 100 0"}};
+    options.fakeStart = "2026-12-18 10:00:10";
+    options.speed = 10;
+    options.files = {{kButtonFile, "0 0 200 10 0 -1 -1 -1 -1"}, {kIngredientFile, "800 100 0"}};
     auto& b = Launch(options);
     FrameLog log(b);
     const long after = log.WaitForFrame(0, [](const Frame& f) { return f.Time() >= "10:01:02"; });
-    ASSERT_GE(after, 2);
-    for (std::size_t i = 0; i <= static_cast<std::size_t>(after); ++i) {
+    ASSERT_GE(after, 12);
+    EXPECT_TRUE(Shows(log[0], "대기중")) << "no reservation fires on the first tick";
+    EXPECT_EQ(log[0].Value(20), "800/1000ml");
+    for (std::size_t i = 1; i < 10; ++i) {
+        EXPECT_TRUE(Shows(log[i], "청소중")) << log[i].Time();
+    }
+    EXPECT_EQ(log[1].Value(20), "750/1000ml");
+    EXPECT_TRUE(Shows(log[10], "대기중"));
+    for (std::size_t i = 10; i <= static_cast<std::size_t>(after); ++i) {
         const Frame& f = log[i];
         SCOPED_TRACE(f.Time());
         EXPECT_TRUE(Shows(f, "대기중"));
-        EXPECT_EQ(f.Value(20), "1000/1000ml");
+        EXPECT_EQ(f.Value(20), "300/1000ml");
         EXPECT_EQ(f.rows[31], "");
     }
-    EXPECT_EQ(b.ReadFile(kIngredientFile), "1000 100 0");
+    EXPECT_EQ(b.ReadFile(kIngredientFile), "300 100 0");
     EXPECT_EQ(b.ReadFile(kButtonFile), "0 0 200 10 0 -1 -1 -1 -1");
     EXPECT_TRUE(b.Bells().empty());
 }

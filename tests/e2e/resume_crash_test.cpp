@@ -60,8 +60,7 @@ bool Waiting(bench::TerminalBench& b) {
 }
 
 // The button file's mode is 0 after the run's end, and the run's levels or the progress file
-// show it over: a restart on the minute's first second would not know that the reservation's
-// run has been.
+// show it over: a restart in the reservation's minute would not know that its run has been.
 bool RunOverAndForgotten(bench::TerminalBench& b, const char* levelsAfter) {
     return b.ReadFile(kButtonFile).rfind("0 ", 0) == 0 &&
            (b.ReadFile(kBackUpFile).rfind("0 0 0 0 0 ", 0) == 0 ||
@@ -97,10 +96,9 @@ TEST_P(ResumeCrashTest, KilledRunsResumeAndDrawExactlyTheirTotal) {
 
         // Kill it at random moments of its run, restarting it in the same directory each time.
         // The program is held still while the files are looked at: once they show the run over
-        // with mode 0, a restart on the reservation's first second, as every restart here is,
-        // would rightly fire the reservation again (its state is not saved, and a machine that
-        // starts on a reserved minute's first second cannot have run it yet in real time), so
-        // the killing stops there.
+        // with mode 0, a restart in the reservation's minute, as every restart here is, would
+        // rightly fire the reservation again (no file holds its state), so the killing stops
+        // there.
         const int killsThisRun = 4 + static_cast<int>(random() % 3);
         for (int k = 0; k < killsThisRun; ++k) {
             b.Pump(std::uniform_real_distribution<double>(0.0, reserved ? 0.2 : 0.5)(random));

@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "bench_test.h"
@@ -37,9 +38,10 @@ const Paste kPastes[] = {
     {"RefusedThenAccepted", 50, "s1700\r500\r", 900},
     {"LongRefusedLine", 50, "s1" + std::string(70, '9') + "\r500\r", 900},
     {"KeysAfterTheEntry", 50, "s1500\rxz", 900},
-    // The second dialog's entry was shown once already, in the first dialog's echo.
-    {"TwoDialogsEntriesOnOneLine", 50, "s1100s1234\r", 734},
-    {"TwoDialogsEntriesOnOneLineOn80Columns", 80, "s1100s1234\r", 734},
+    // The second dialog's keys and entry stand on the first entry's line, after its number:
+    // they are dropped with the rest of that line when the first dialog closes.
+    {"TwoDialogsEntriesOnOneLine", 50, "s1100s1234\r", 500},
+    {"TwoDialogsEntriesOnOneLineOn80Columns", 80, "s1100s1234\r", 500},
     {"FifteenHundredDigitsThenZero", 50, "s1" + std::string(1500, '7') + "\r0\r", 400},
     {"FifteenHundredDigitsOn80Columns", 80, "s1" + std::string(1500, '7') + "\r0\r", 400},
     {"LongLineAccepted", 50, "s1" + AmountAfterBlanks(1500, "600") + "\r", 1000},

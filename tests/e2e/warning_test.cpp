@@ -78,6 +78,42 @@ TEST_F(WarningTest, BeansRingThreeBellsASecondApartAndPutTheNextTickOffThreeSeco
     EXPECT_EQ(log[i + 1].rows[31], "");
 }
 
+// Resizes while the beans bells ring: each brings a signal that cuts the sleep of a pause
+// short, and the pause sleeps the rest of it, so the bells keep their second and the next tick
+// its three seconds.
+TEST_F(WarningTest, BeansBellsKeepTheirPausesThroughResizes) {
+    bench::Options options;
+    options.speed = 2;  // bells half a real second apart
+    options.files = {{kIngredientFile, "1000 5 0"}};
+    auto& b = Launch(options);
+    FrameLog log(b);
+    ASSERT_TRUE(log.WaitForSize(1));
+    b.Send("e");
+    ASSERT_TRUE(b.WaitFor([&] { return !b.Bells().empty(); }));
+    // A resize every 50 ms of real time, ten to a pause, until the last bell.
+    for (int resize = 0; resize < 100 && b.Bells().size() < 3; ++resize) {
+        b.Resize(resize % 2 == 0 ? 34 : 33, resize % 2 == 0 ? 52 : 50);
+        b.Pump(0.05);
+    }
+    b.Resize(33, 50);
+    ASSERT_EQ(b.Bells().size(), 3u);
+    for (std::size_t k = 1; k < 3; ++k) {
+        const double gap = b.Bells()[k].fakeSeconds - b.Bells()[k - 1].fakeSeconds;
+        EXPECT_GT(gap, 0.9) << k;
+        EXPECT_LT(gap, 1.6) << k;
+    }
+    // The redraws the resizes ask for show the warning's tick again; the next tick is three
+    // seconds on.
+    const long warned = log.WaitForFrame(0, [](const Frame& f) { return f.rows[31] == kBeans; });
+    ASSERT_GE(warned, 0);
+    const std::string at = log[static_cast<std::size_t>(warned)].Time();
+    const long next = log.WaitForFrame(static_cast<std::size_t>(warned),
+                                       [&](const Frame& f) { return f.Time() != at; });
+    ASSERT_GE(next, 0);
+    EXPECT_EQ(SecondsOfDay(log[static_cast<std::size_t>(next)].Time()) - SecondsOfDay(at), 3)
+        << at << " then " << log[static_cast<std::size_t>(next)].Time();
+}
+
 TEST_F(WarningTest, SpentGroundsRingTwoBellsHalfASecondApart) {
     bench::Options options;
     options.speed = 2;

@@ -79,22 +79,24 @@ else
   miss "the property test printed no figures"
 fi
 grep -q '^\[  PASSED  \] 1 test' "$logs/triples.log" || miss "the property test failed: see $logs/triples.log"
-total_scenarios=0 total_points=0 total_restarts=0 total_losses=0
+total_scenarios=0 total_points=0 total_restarts=0 total_losses=0 total_repeats=0
 for ((job = 0; job < jobs; job++)); do
   log=$logs/property-$job.log
   line=$(grep -E '^crash property: seed' "$log")
-  if [[ $line =~ seed\ ([0-9]+),\ ([0-9]+)\ scenarios,\ ([0-9]+)\ kill\ points,\ ([0-9]+)\ restarts,\ ([0-9]+)\ with ]]; then
+  if [[ $line =~ seed\ ([0-9]+),\ ([0-9]+)\ scenarios,\ ([0-9]+)\ kill\ points,\ ([0-9]+)\ restarts,\ ([0-9]+)\ with\ a\ named\ loss,\ ([0-9]+)\ with ]]; then
     total_scenarios=$((total_scenarios + BASH_REMATCH[2]))
     total_points=$((total_points + BASH_REMATCH[3]))
     total_restarts=$((total_restarts + BASH_REMATCH[4]))
     total_losses=$((total_losses + BASH_REMATCH[5]))
+    total_repeats=$((total_repeats + BASH_REMATCH[6]))
   else
     miss "crash property process $job printed no figures"
   fi
   grep -q '^\[  PASSED  \] 1 test' "$log" || miss "crash property process $job failed: see $log"
 done
 echo "crash property: seed $base (process k: seed + 7919 k), $total_scenarios scenarios," \
-     "$total_points kill points, $total_restarts restarts, $total_losses with a named loss"
+     "$total_points kill points, $total_restarts restarts, $total_losses with a named loss," \
+     "$total_repeats with a named repeat"
 [ "$total_scenarios" -eq "$scenarios" ] || miss "$total_scenarios crash scenarios, not $scenarios"
 [ "$failed" -eq 0 ] || miss "$failed test processes failed"
 echo "soak took ${elapsed}s; logs in $logs"

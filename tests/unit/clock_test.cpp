@@ -1,9 +1,15 @@
 // When a tick is due and how long the loop may wait for a key before its next pass.
 #include <gtest/gtest.h>
+#include <sys/time.h>
+
+#include <csignal>
 
 #include "console/clock.h"
 
 namespace {
+
+volatile std::sig_atomic_t g_alarms = 0;
+void CountAlarm(int /*signal*/) { g_alarms = g_alarms + 1; }
 
 TEST(TickDue, DueOnceTheClockReadsAnotherSecondThanTheMarkForwardOrBack) {
     struct Case {
@@ -52,6 +58,30 @@ TEST(NanosBeforeNextPass, NoWaitWhenTheSecondHasTurnedElseToTheNextSecond) {
         EXPECT_EQ(wait, c.waits ? NanosToNextSecond(c.now) : 0)
             << c.now.tv_sec << "." << c.now.tv_nsec;
     }
+}
+
+// A pause that signals keep cutting short (a timer's every 20 ms here, as resizes would) still
+// lasts the whole of its time: the sleep is taken up again for what is left.
+TEST(PauseMicros, SleepsTheWholePauseThroughSignals) {
+    struct sigaction counting {};
+    counting.sa_handler = CountAlarm;  // no SA_RESTART: each alarm ends the sleep it falls in
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(SIGALRM, &counting, &before), 0);
+    g_alarms = 0;
+    const itimerval every20ms{{0, 20000}, {0, 20000}};
+    ASSERT_EQ(setitimer(ITIMER_REAL, &every20ms, nullptr), 0);
+    std::timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    PauseMicros(150000);
+    std::timespec end{};
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    const itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &before, nullptr);
+    const long slept =
+        (end.tv_sec - start.tv_sec) * 1000000L + (end.tv_nsec - start.tv_nsec) / 1000;
+    EXPECT_GT(g_alarms, 0) << "no signal cut the pause";
+    EXPECT_GE(slept, 150000) << g_alarms << " signals";
 }
 
 }  // namespace

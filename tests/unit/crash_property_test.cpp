@@ -1,10 +1,13 @@
 // The crash property: whatever instant a process dies at (before or after any rename of any
 // tick, or between two ticks), a restart from the files it left, after no time, later in the
 // same minute or after it, makes the runs the machine would have made without the death, each
-// drawing exactly its total, and never fires a reservation twice in one minute. What may be
-// lost is named: keys typed since the last tick, heating time, and a reservation whose minute
-// passed while no program ran, had begun before the restart, or went by while the restarted
-// machine made up for the lost time.
+// drawing exactly its total, and never fires a reservation twice in one minute while its run
+// is under way, across the death as well. What may differ is named: keys typed since the last
+// tick, heating time, and a reservation whose minute passed while no program ran or went by
+// while the restarted machine made up for the lost time, are lost; a reservation whose run had
+// ended before the death fires once more when the restart falls in its minute, since no file
+// holds a reservation's state; and after either, later reservations may go otherwise with the
+// levels.
 //
 // The seconds in which a waiting machine with no key to come and no reservation due can do
 // nothing are passed over as one (see NextTick): a death in any of them leaves the same files.
@@ -69,44 +72,118 @@ std::vector<Key> KeysKept(const std::vector<Key>& keys, int second, unsigned mas
     return kept;
 }
 
-// Whether the killed world's runs are the reference's, but for reserved runs whose loss is
-// named; an empty answer is a pass. After such a loss the levels differ, and a later
-// reservation may run that the reference refused: the killed world may then make reserved runs
-// the reference did not, never a front-panel one.
+// What a restart did that the uninterrupted machine did not, by name.
+struct Named {
+    bool lost = false;      // a reserved run lost
+    bool repeated = false;  // a reserved run made again in its minute
+    [[nodiscard]] bool LevelsMoved() const { return lost || repeated; }
+};
+
+// The reservations whose runs had ended in their minute when the process died, by origin
+// and that minute: those it had observed end, and those its records still held done, at the
+// time of the records or of the button file it left (a reservation typed anew in the last
+// second may not have reached the file). No file holds that state, and a restart inside that
+// minute may fire each of them once more.
+using DoneReservations = std::vector<std::pair<RunOrigin, int>>;
+
+DoneReservations ReservationsDone(const World& dying, const Observed& killed) {
+    DoneReservations done;
+    for (std::size_t i = 0; i < killed.runs.size(); ++i) {
+        if (Reserved(killed.runs[i].origin)) {
+            done.emplace_back(killed.runs[i].origin, killed.runMinutes[i]);
+        }
+    }
+    ButtonDetectionData saved;
+    if (dying.disk.files.button) ParseButtonFile(*dying.disk.files.button, saved);
+    for (const ButtonDetectionData& b : {dying.m.button, saved}) {
+        if (dying.m.reservations.clean == ReservationState::Done) {
+            done.emplace_back(RunOrigin::CleanReservation, b.cleanHour * 60 + b.cleanMinute);
+        }
+        if (dying.m.reservations.extract == ReservationState::Done) {
+            done.emplace_back(RunOrigin::ExtractReservation, b.extractHour * 60 + b.extractMinute);
+        }
+    }
+    std::sort(done.begin(), done.end());
+    done.erase(std::unique(done.begin(), done.end()), done.end());
+    return done;
+}
+
+bool Contains(const std::vector<int>& minutes, int minute) {
+    return std::find(minutes.begin(), minutes.end(), minute) != minutes.end();
+}
+
+// Whether the killed world's runs are the reference's, but for what is named; an empty answer
+// is a pass. Named are:
+//   - a loss: a reservation whose minute passed while no program ran, or in which no idle tick
+//     of the restarted machine was free for it: the first tick is none, and the others started
+//     the runs the death had held up or put off, or refused what the next items name;
+//   - a repeat: a reservation that was done at the death (its run had ended in its minute),
+//     restarted inside that minute, fires once more there, with its run, or refused, holding
+//     back the reservations after it in that minute as a refused reservation does;
+//   - after either, the levels differ: a later reservation may run that the reference refused,
+//     or be refused in its minute where the reference ran it. Never a front-panel run.
+// Any other second fire of a reservation in one minute, that of a run under way at the death
+// included, breaks the property.
 std::string CompareRuns(const Observed& ref, const Observed& killed, int restart,
-                        const std::vector<int>& idleAfterRestart, bool& lost) {
-    // A reservation fires once in its minute, unless the operator reserved the minute anew.
+                        const std::vector<int>& freeAfterRestart,
+                        const std::vector<int>& refusedAfterRestart, const DoneReservations& done,
+                        Named& named) {
+    auto doneAtDeath = [&done](RunOrigin origin, int minute) {
+        return std::find(done.begin(), done.end(), std::make_pair(origin, minute)) != done.end();
+    };
+    // A reservation fires once in its minute, unless the operator reserved the minute anew, or
+    // it was done at the death.
     for (const auto& [fire, count] : killed.fires) {
         const auto was = ref.fires.find(fire);
-        if (count > std::max(1, was == ref.fires.end() ? 0 : was->second)) {
+        const int once = std::max(1, was == ref.fires.end() ? 0 : was->second);
+        if (count > once + (doneAtDeath(fire.first, fire.second) ? 1 : 0)) {
             return "a reservation fired twice in one minute";
         }
     }
-    lost = false;
+    named = Named{};
+    DoneReservations repeatsLeft = done;  // each may run once more
+    // A run of the killed world that the reference does not have at this place, if named.
+    auto namedExtra = [&](std::size_t k) {
+        const RunOrigin origin = killed.runs[k].origin;
+        if (!Reserved(origin)) return false;
+        const auto repeat = std::find(repeatsLeft.begin(), repeatsLeft.end(),
+                                      std::make_pair(origin, killed.runMinutes[k]));
+        if (repeat != repeatsLeft.end()) {
+            repeatsLeft.erase(repeat);
+            named.repeated = true;
+            return true;
+        }
+        return named.LevelsMoved();  // a reservation that the moved levels let run
+    };
+    auto same = [&](std::size_t k, std::size_t r) {
+        return killed.runs[k] == ref.runs[r] && killed.runMinutes[k] == ref.runMinutes[r];
+    };
     std::size_t k = 0;
     for (std::size_t r = 0; r < ref.runs.size(); ++r) {
-        while (lost && k < killed.runs.size() && !(killed.runs[k] == ref.runs[r]) &&
-               Reserved(killed.runs[k].origin)) {
-            ++k;  // a reservation the lost run's levels let run
-        }
-        if (k < killed.runs.size() && killed.runs[k] == ref.runs[r]) {
+        while (k < killed.runs.size() && !same(k, r) && namedExtra(k)) ++k;
+        if (k < killed.runs.size() && same(k, r)) {
             ++k;
             continue;
         }
         const int minute = ref.runMinutes[r];
         if (!Reserved(ref.runs[r].origin) || minute < 0) return "a front-panel run is missing";
         const bool passedWhileDead = (minute + 1) * 60 <= restart;
-        const bool begunBeforeRestart = MinuteOf(restart) == minute && restart % 60 != 0;
-        const bool idleInMinute = std::find(idleAfterRestart.begin(), idleAfterRestart.end(),
-                                            minute) != idleAfterRestart.end();
-        if (!passedWhileDead && !begunBeforeRestart && idleInMinute) {
+        // Refused in its minute after the restart: for the levels a loss or a repeat moved, or
+        // behind a repeat's own check, refused, which holds the later reservation of its
+        // minute back as any refused cleaning reservation does.
+        const bool repeatInMinute =
+            std::any_of(done.begin(), done.end(), [minute](auto& e) { return e.second == minute; });
+        const bool refusedUnnamed =
+            Contains(refusedAfterRestart, minute) && !named.LevelsMoved() && !repeatInMinute;
+        if (!passedWhileDead && (Contains(freeAfterRestart, minute) || refusedUnnamed)) {
             return "a reservation that had time to fire is missing";
         }
-        lost = true;  // a named loss
+        if (repeatInMinute && Contains(refusedAfterRestart, minute)) named.repeated = true;
+        named.lost = true;
     }
-    while (lost && k < killed.runs.size() && Reserved(killed.runs[k].origin)) ++k;
+    while (k < killed.runs.size() && namedExtra(k)) ++k;
     if (k != killed.runs.size()) return "a run that the machine would not have made";
-    if (!lost && !(killed.levels == ref.levels)) return "the levels end elsewhere";
+    if (!named.LevelsMoved() && !(killed.levels == ref.levels)) return "the levels end elsewhere";
     return "";
 }
 
@@ -178,6 +255,7 @@ struct Figures {
     unsigned killPoints = 0;
     unsigned restarts = 0;
     unsigned namedLosses = 0;
+    unsigned namedRepeats = 0;
 };
 
 // Every kill point of one scenario, each restarted three ways; the first breach, or "".
@@ -224,6 +302,7 @@ std::string CheckScenario(const Scenario& s, Figures& figures) {
             World dying = pressed;
             Observed killed = snap.observed;
             Tick(dying, snap.second, killed, done);
+            const DoneReservations doneThen = ReservationsDone(dying, killed);
             const int restarts[] = {snap.second + 1, snap.second + 1 + (59 - snap.second % 60) / 2,
                                     (MinuteOf(snap.second) + 1) * 60 + 5};
             for (const int restart : restarts) {
@@ -231,11 +310,15 @@ std::string CheckScenario(const Scenario& s, Figures& figures) {
                 World again;
                 again.disk = dying.disk;
                 Observed after = killed;
-                const std::size_t idleBefore = after.idleMinutes.size();
+                const std::size_t freeBefore = after.freeMinutes.size();
+                const std::size_t refusedBefore = after.refusedMinutes.size();
                 RunWorld(again, restart, {}, after, nullptr, &baseAt, &snapshots, &base, lastKey);
-                const std::vector<int> idleAfter(
-                    after.idleMinutes.begin() + static_cast<long>(idleBefore),
-                    after.idleMinutes.end());
+                const std::vector<int> freeAfter(
+                    after.freeMinutes.begin() + static_cast<long>(freeBefore),
+                    after.freeMinutes.end());
+                const std::vector<int> refusedAfter(
+                    after.refusedMinutes.begin() + static_cast<long>(refusedBefore),
+                    after.refusedMinutes.end());
                 const std::string where =
                     "killed at second " + std::to_string(snap.second - s.start) + " after " +
                     std::to_string(done) + " of " + std::to_string(renames) +
@@ -243,14 +326,15 @@ std::string CheckScenario(const Scenario& s, Figures& figures) {
                 if (!after.breach.empty()) return where + after.breach;
                 // The keys of the dying second may each be lost, unless all its files moved.
                 std::string verdict = "no reference";
-                bool lost = false;
+                Named named;
                 for (unsigned mask = done == renames ? all : 0; mask <= all && !verdict.empty();
                      ++mask) {
-                    verdict =
-                        CompareRuns(reference(index, mask, all), after, restart, idleAfter, lost);
+                    verdict = CompareRuns(reference(index, mask, all), after, restart, freeAfter,
+                                          refusedAfter, doneThen, named);
                 }
                 if (!verdict.empty()) return where + verdict;
-                if (lost) ++figures.namedLosses;
+                if (named.lost) ++figures.namedLosses;
+                if (named.repeated) ++figures.namedRepeats;
             }
         }
     }
@@ -276,8 +360,9 @@ TEST_P(CrashProperty, EveryKillPointRestartsIntoTheRunsOfTheUninterruptedMachine
     }
     std::printf(
         "crash property: seed %u, %u scenarios, %u kill points, %u restarts, %u with a "
-        "named loss\n",
-        seed, figures.scenarios, figures.killPoints, figures.restarts, figures.namedLosses);
+        "named loss, %u with a named repeat\n",
+        seed, figures.scenarios, figures.killPoints, figures.restarts, figures.namedLosses,
+        figures.namedRepeats);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, CrashProperty, ::testing::Range(0, 8));

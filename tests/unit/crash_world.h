@@ -86,13 +86,16 @@ inline bool Reserved(RunOrigin origin) {
 }
 
 // What a world did, tick by tick: the runs that ended, the minute each reserved one fired in,
-// the reservations fired per minute, the minutes with an idle tick after a process's first, and
-// the first breach of a rule that holds at every tick.
+// the reservations fired per minute, the minutes with an idle tick after a process's first that
+// was free (it started no run and refused nothing: a reservation due and armed would have been
+// taken there) and those with one that refused a request, and the first breach of a rule that
+// holds at every tick.
 struct Observed {
     std::vector<RunMade> runs;
     std::vector<int> runMinutes;  // -1 for a front-panel run
     std::map<std::pair<RunOrigin, int>, int> fires;
-    std::vector<int> idleMinutes;
+    std::vector<int> freeMinutes;
+    std::vector<int> refusedMinutes;
     std::vector<int> firedAt;  // minutes of reserved runs fired and not yet ended
     std::string breach;
     IngredientSensingData levels;
@@ -128,7 +131,13 @@ inline int Tick(World& w, int second, Observed& o, int renames = INT_MAX) {
     const int made = static_cast<int>(w.disk.Apply(out.plan.writes, renames).size());
     const StepTaken& ran = out.ran;
     const bool idleTick = !first && before.command.executionCode == kCodeNone;
-    if (idleTick && !RunUnderWay(before.backup)) o.idleMinutes.push_back(MinuteOf(second));
+    if (idleTick && !RunUnderWay(before.backup)) {
+        if (out.plan.warning != kWarningNone) {
+            o.refusedMinutes.push_back(MinuteOf(second));
+        } else if (ran.step == RunStep::None) {
+            o.freeMinutes.push_back(MinuteOf(second));
+        }
+    }
     // A fire counts once the button file names the reserved run; a run's end once the
     // ingredient file shows it, which a restart reads as the run being over.
     if (idleTick && ran.step != RunStep::None && Reserved(ran.origin) &&
@@ -154,6 +163,12 @@ inline int Tick(World& w, int second, Observed& o, int renames = INT_MAX) {
     if (Reserved(ran.origin) && !o.firedAt.empty()) {
         minute = o.firedAt.front();
         o.firedAt.erase(o.firedAt.begin());
+    } else if (Reserved(ran.origin)) {
+        // Fired before the world was observed (its start files were left mid-run): in the
+        // minute of its reservation, which no key can have changed while it ran.
+        const ButtonDetectionData& b = w.m.button;
+        minute = ran.origin == RunOrigin::CleanReservation ? b.cleanHour * 60 + b.cleanMinute
+                                                           : b.extractHour * 60 + b.extractMinute;
     }
     o.runMinutes.push_back(minute);
     return made;
@@ -234,10 +249,14 @@ inline void RunWorld(World& w, int second, const std::vector<Key>& keys, Observe
                     const int more = count - (was == from.fires.end() ? 0 : was->second);
                     for (int i = 0; i < more; ++i) o.Fire(fire.first, fire.second);
                 }
-                o.idleMinutes.insert(
-                    o.idleMinutes.end(),
-                    baseEnd->idleMinutes.begin() + static_cast<long>(from.idleMinutes.size()),
-                    baseEnd->idleMinutes.end());
+                o.freeMinutes.insert(
+                    o.freeMinutes.end(),
+                    baseEnd->freeMinutes.begin() + static_cast<long>(from.freeMinutes.size()),
+                    baseEnd->freeMinutes.end());
+                o.refusedMinutes.insert(
+                    o.refusedMinutes.end(),
+                    baseEnd->refusedMinutes.begin() + static_cast<long>(from.refusedMinutes.size()),
+                    baseEnd->refusedMinutes.end());
                 o.levels = baseEnd->levels;
                 return;
             }
@@ -245,7 +264,12 @@ inline void RunWorld(World& w, int second, const std::vector<Key>& keys, Observe
         if (snapshots != nullptr) snapshots->push_back({w, second, o});
         for (; next < keys.size() && keys[next].second == second; ++next) Press(keys[next], w.m);
         Tick(w, second, o);
-        second = NextTick(w, second, next < keys.size() ? keys[next].second : INT_MAX);
+        const int after = NextTick(w, second, next < keys.size() ? keys[next].second : INT_MAX);
+        // The seconds passed over are ticks of a waiting machine with nothing due: free ones.
+        if (after > second + 1 && MinuteOf(second + 1) == MinuteOf(second)) {
+            o.freeMinutes.push_back(MinuteOf(second));
+        }
+        second = after;
     }
     o.levels = w.m.ingredients;
 }

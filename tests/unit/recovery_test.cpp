@@ -286,24 +286,28 @@ TEST(Recovery, TheFlagsOfAProgressFileWithNoRunAreClearedAtTheLoad) {
               (IngredientSensingData{.water = 900, .beans = 100, .powder = 2}));
 }
 
-TEST(Recovery, AReservationFiresFromTheSecondTickOnlyWhenItsMinuteBeganWithTheProcess) {
-    // The process starts on the reservation's first second: no run of it can have been made.
-    Restart restart({"0 0 200 12 34 -1 -1 -1 -1", "800 0 0", "0 0 0 0 0 800 0"});
-    EXPECT_TRUE(restart.t.Waiting()) << "no reservation fires on the first tick";
-    restart.t.Tick(restart.time);
-    EXPECT_EQ(restart.t.m.command.executionCode, kCodeCleaning) << "it fires on the second";
-    EXPECT_EQ(restart.t.m.button.mode, kModeReservedClean);
-    EXPECT_EQ(restart.t.m.reservations.clean, Running);
-
-    // Started later in the minute, the files cannot say whether it ran already: it waits for
-    // the next day rather than fire twice, and is armed once the minute is over.
-    RecordTicks late;
-    late.FirstTick({"0 0 200 12 34 -1 -1 -1 -1", "800 0 0", "0 0 0 0 0 800 0"}, At(12, 34, 5));
-    std::tm time = late.TickFor(At(12, 34, 6), 54);
-    EXPECT_TRUE(late.Waiting());
-    EXPECT_EQ(late.m.ingredients.water, 800);
-    late.Tick(time);  // 12:35:00
-    EXPECT_EQ(late.m.reservations.clean, Armed);
+// No file holds a reservation's state: a process started in a reservation's minute fires it
+// at its second tick, wherever the start falls in the minute, and not at all when the second
+// tick falls in the next minute.
+TEST(Recovery, AReservationDueAtTheStartFiresAtTheSecondTickWhileItsMinuteLasts) {
+    for (const int second : {0, 5, 30, 58, 59}) {
+        SCOPED_TRACE("started at 12:34:" + std::to_string(second));
+        RecordTicks t;
+        t.FirstTick({"0 0 200 12 34 -1 -1 -1 -1", "800 0 0", "0 0 0 0 0 800 0"},
+                    At(12, 34, second));
+        EXPECT_TRUE(t.Waiting()) << "no reservation fires on the first tick";
+        EXPECT_EQ(t.m.reservations.clean, Armed);
+        const std::tm next = RecordTicks::Later(At(12, 34, second), 1);
+        t.Tick(next);
+        if (next.tm_min == 34) {
+            EXPECT_EQ(t.m.command.executionCode, kCodeCleaning) << "it fires on the second";
+            EXPECT_EQ(t.m.button.mode, kModeReservedClean);
+            EXPECT_EQ(t.m.reservations.clean, Running);
+        } else {
+            EXPECT_TRUE(t.Waiting()) << "its minute is over";
+            EXPECT_EQ(t.m.ingredients.water, 800);
+        }
+    }
 }
 
 // Random state files, extremes and values outside every domain included, short, empty and

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "console/clock.h"
+#include "control/redraw.h"
 #include "control/step.h"
 #include "control/tick.h"
+#include "display/status.h"
 #include "state/state_files.h"
 
 #include "scratch_cwd.h"
@@ -58,6 +60,26 @@ TEST_F(RunTickTest, ARefusedRequestDrawsItsWarningAndRingsAfterThePanels) {
     EXPECT_EQ(output, TickFrame(tickTime, kWarningWater, m) + "\a");
     EXPECT_EQ(m.screen.warningCode, kWarningWater) << "kept for a redraw";
     EXPECT_EQ(Read(kButtonFile), "0 0 200 -1 -1 -1 -1 -1 -1") << "the request was dropped";
+}
+
+// V and D between two ticks change the records at once; a redraw before the next tick shows
+// the panel as that tick drew it, and the next tick shows the change.
+TEST_F(RunTickTest, ARedrawBeforeTheNextTickShowsThePanelTheLastTickDrew) {
+    Write(kButtonFile, "0 0 200 -1 -1 -1 -1 -1 -1");
+    Write(kIngredientFile, "700 30 2");
+    Write(kBackUpFile, "0 0 0 0 0 0 0");
+    Machine m;
+    m.firstTick = 0;
+    m.ingredients = {.water = 700, .beans = 30, .powder = 2};
+    const std::tm tickTime = LocalTime(m.tickMark);
+    TickOutput(m);
+    const std::string drawn = StatusPanelText(tickTime, m.button, m.ingredients, m.backup);
+    m.button.concentration = 300;  // V
+    m.ingredients.powder = 0;      // D
+    const std::string redraw = WholeScreenText(m);
+    EXPECT_NE(redraw.find(drawn), std::string::npos) << "the panel of the last tick";
+    EXPECT_EQ(redraw.find("300ml"), std::string::npos);
+    EXPECT_EQ(TickOutput(m).find("200ml"), std::string::npos) << "the next tick takes V";
 }
 
 }  // namespace
