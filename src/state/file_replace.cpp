@@ -207,9 +207,16 @@ Done WriteTemporary(const std::string& path, const std::string& bytes, const Tar
     return Done::DiskRefused;
 }
 
+// The start-up load reads no more than this of a file; bytes past it are never read.
+constexpr off_t kLoadLimit = off_t{64} * 1024;
+
 // The write in place: the existing file opened for writing, never created, given the whole
-// record, cut to its length and synced.
-Done WriteInPlace(const Target& t, const std::string& bytes) {
+// record, cut to its length and synced. A kill at any instant must leave the old record or the
+// new one, never the new bytes followed by the old tail (990 90 1 over 1000 100 0 would read
+// 990 90 10): a shorter record goes out padded with blanks to the old length, in one write,
+// and the cut comes after it. The read rule takes the blanks as the white space after the
+// last field, so the file reads as the new record from the moment of the write.
+Done WriteInPlace(const Target& t, const std::string& content) {
     const int fd = open(t.path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const Done done = Classify(errno);
@@ -220,7 +227,12 @@ Done WriteInPlace(const Target& t, const std::string& bytes) {
         close(fd);
         return Done::Refused;
     }
-    bool ok = WriteAll(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+    std::string bytes = content;
+    const off_t oldLength = std::min(st.st_size, kLoadLimit + 1);
+    if (oldLength > static_cast<off_t>(bytes.size())) {
+        bytes.resize(static_cast<std::size_t>(oldLength), ' ');
+    }
+    bool ok = WriteAll(fd, bytes) && ftruncate(fd, static_cast<off_t>(content.size())) == 0 &&
               fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     return ok ? Done::Written : Done::DiskRefused;
