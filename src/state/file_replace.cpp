@@ -16,12 +16,25 @@ constexpr std::size_t kSmallFile = 4096;
 // The kernel gives up on a chain of links after 40; so does the search for a link's target.
 constexpr int kMostLinks = 40;
 
+// An open that failed because nothing readable as a state file is there: no name, a dangling
+// link or a loop of links, or a socket or a device without a driver. Every other failure
+// (permission, no descriptor left, an I/O error...) leaves a file that is there unread.
+bool NothingThere(int error) {
+    return error == ENOENT || error == ELOOP || error == ENXIO || error == ENODEV;
+}
+
 // Opens the file a name leads to, following links, and fails for anything but a regular file
-// (a FIFO opened this way never waits for a writer).
-int OpenRegular(const char* name, struct stat& st) {
+// (a FIFO opened this way never waits for a writer). `error` is the errno value of a failure
+// that leaves a file there unread, else 0.
+int OpenRegular(const char* name, struct stat& st, int& error) {
+    error = 0;
     const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd < 0) {
+        if (!NothingThere(errno)) error = errno;
+        return -1;
+    }
+    if (fstat(fd, &st) != 0) error = errno;
+    if (error != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return -1;
     }
@@ -29,28 +42,34 @@ int OpenRegular(const char* name, struct stat& st) {
 }
 
 // Takes down what an open file holds. One read asks for a byte more than the file's length, so
-// a file that grew since its length was taken shows as longer.
-void TakeDown(int fd, const struct stat& st, KeptFile& file) {
+// a file that grew since its length was taken shows as longer. False, with errno, when the
+// read fails.
+bool TakeDown(int fd, const struct stat& st, KeptFile& file) {
     file.seen = true;
     file.regular = true;
     file.size = static_cast<std::size_t>(st.st_size);
-    if (file.size > kSmallFile) return;
+    if (file.size > kSmallFile) return true;
     file.bytes.resize(file.size + 1);
     ssize_t got = -1;
     do {
         got = read(fd, file.bytes.data(), file.bytes.size());
     } while (got < 0 && errno == EINTR);
-    file.bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (got < 0) return false;
+    file.bytes.resize(static_cast<std::size_t>(got));
     file.size = file.bytes.size();
+    return true;
 }
 
 void Look(const char* name, KeptFile& file) {
     struct stat st {};
-    const int fd = OpenRegular(name, st);
+    const int fd = OpenRegular(name, st, file.unreadable);
     file.seen = true;
     file.regular = false;
     if (fd < 0) return;
-    TakeDown(fd, st, file);
+    if (!TakeDown(fd, st, file)) {
+        file.unreadable = errno;
+        file.regular = false;
+    }
     close(fd);
 }
 
@@ -304,6 +323,11 @@ WriteOutcome WriteFiles(std::span<const FileImage> files, KeptFiles& kept) {
             file.tidied = true;
         }
         if (!file.seen) Look(image.name, file);
+        if (file.unreadable != 0) {
+            // What it holds is not known: nothing is written over it until it reads again.
+            refused = true;
+            continue;
+        }
         if (Holds(file, image.content)) continue;
         file.seen = false;  // whatever happens now, the file no longer holds what was seen
         Prepared p{&file, &image.content, FindTarget(image.name), {}};
@@ -364,5 +388,5 @@ void SyncStateDirectory(KeptFiles& kept) {
 bool LookAt(const char* name, KeptFiles& kept) {
     KeptFile& file = kept.Of(name);
     Look(name, file);
-    return file.regular;
+    return file.regular || file.unreadable != 0;
 }

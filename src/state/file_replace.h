@@ -33,6 +33,11 @@ struct KeptFile {
     bool regular = false;  // a regular file that opened for reading
     std::size_t size = 0;  // its length; `bytes` holds them all when it is small
     std::string bytes;
+    // Why the last look could not read the file, as an errno value; 0 when it read, or found
+    // nothing there. Only absence is absence: a file that is there and cannot be read (its
+    // bits, no descriptor left, an I/O error) is not written over, and it stays so from one
+    // tick to the next until a look reads it again.
+    int unreadable = 0;
 };
 
 // The state files of the working directory as this process keeps them, and the directories
@@ -56,8 +61,8 @@ std::string TemporaryFileName(const std::string& target);
 enum class WriteOutcome {
     Written,  // every file holds its content
     Refused,  // some names cannot take a write (a directory, a file whose bits refuse it, a link
-              // to no regular file, a missing file in a directory that refuses new ones); every
-              // other file was written
+              // to no regular file, a missing file in a directory that refuses new ones, a file
+              // that cannot be read); every other file was written
     Stopped,  // the disk refused a write: that file and every later one keep their old bytes
 };
 
@@ -73,6 +78,8 @@ WriteOutcome WriteFiles(std::span<const FileImage> files, KeptFiles& kept);
 // Makes the renames since the last call durable: syncs each directory renamed into, once.
 void SyncStateDirectory(KeptFiles& kept);
 
-// True when the file is a regular file that opens for reading; what it holds is kept for the
-// writes of the same tick.
+// True when the file is there: a regular file that opens for reading, whose bytes are kept for
+// the writes of the same tick, or a file that cannot be read for another reason than its
+// absence (`unreadable` says why), which no write of the tick touches. False when nothing is
+// there, or a FIFO, a socket, a device, a directory or a loop of links.
 bool LookAt(const char* name, KeptFiles& kept);

@@ -152,6 +152,7 @@ struct ScreenShown {
     bool panelDrawn = false;  // a tick has drawn the status panel
     std::tm tickTime{};       // the tick time of the last panel
     int warningCode = 0;      // the warning panel that stands until the next tick, 0 none
+    std::string fileNotice;   // the notice of unreadable state files on the dialog rows, if any
 };
 
 // What one tick steps over: the records and the scalars the controller's decisions read and
