@@ -315,6 +315,9 @@ WriteOutcome WriteFiles(std::span<const FileImage> files, KeptFiles& kept) {
     std::vector<Prepared> prepared;
     bool refused = false;
     for (const FileImage& image : files) {
+        if (image.onlyWhile != nullptr && !FileHolds(image.onlyWhile, image.holding, kept)) {
+            continue;  // the record it must stand beside is not there: it waits for it
+        }
         KeptFile& file = kept.Of(image.name);
         if (!file.tidied) {
             // The first write of a process at a file takes away the leftover of one that ended
@@ -383,6 +386,12 @@ void SyncStateDirectory(KeptFiles& kept) {
         close(fd);
     }
     kept.unsynced.clear();
+}
+
+bool FileHolds(const char* name, const std::string& bytes, KeptFiles& kept) {
+    KeptFile& file = kept.Of(name);
+    if (!file.seen) Look(name, file);
+    return Holds(file, bytes);
 }
 
 bool LookAt(const char* name, KeptFiles& kept) {

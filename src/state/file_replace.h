@@ -14,6 +14,11 @@
 struct FileImage {
     const char* name;     // bare name in the working directory
     std::string content;  // the exact bytes the file must hold
+    // Written only while the file named `onlyWhile` holds `holding`, as this tick found it or
+    // an earlier write of the same plan left it; nullptr: always. A write that must not reach
+    // the disk without another file's record standing beside it says so here.
+    const char* onlyWhile = nullptr;
+    std::string holding = {};
 };
 
 // How a file's new bytes reach it. A directory that refuses the temporary file or the rename
@@ -74,6 +79,10 @@ enum class WriteOutcome {
 // Every temporary file of the group is prepared before any is renamed, so a group changes
 // within a few renames; a failure of the disk removes every temporary file not yet renamed.
 WriteOutcome WriteFiles(std::span<const FileImage> files, KeptFiles& kept);
+
+// Whether the file holds exactly these bytes: as this tick found it or wrote it, else as a look
+// finds it now.
+bool FileHolds(const char* name, const std::string& bytes, KeptFiles& kept);
 
 // Makes the renames since the last call durable: syncs each directory renamed into, once.
 void SyncStateDirectory(KeptFiles& kept);

@@ -38,7 +38,8 @@ using namespace crash;  // NOLINT(google-build-using-namespace): the world's voc
 
 struct Scenario {
     StateFileTexts files;
-    int start = 0;  // the first tick's second
+    bool backupRefuses = false;  // the progress file takes no write
+    int start = 0;               // the first tick's second
     std::vector<Key> keys;
 };
 
@@ -46,8 +47,8 @@ std::string Describe(const Scenario& s) {
     std::ostringstream out;
     out << "files " << s.files.button.value_or("(none)") << " / "
         << s.files.ingredients.value_or("(none)") << " / " << s.files.backup.value_or("(none)")
-        << "; start " << s.start / 3600 << ":" << s.start / 60 % 60 << ":" << s.start % 60
-        << "; keys";
+        << (s.backupRefuses ? " (refuses writes)" : "") << "; start " << s.start / 3600 << ":"
+        << s.start / 60 % 60 << ":" << s.start % 60 << "; keys";
     for (const Key& k : s.keys) {
         out << " [" << k.second - s.start << "s " << k.key;
         if (k.key == 'S' || k.key == 'R') out << k.choice << " " << k.amount;
@@ -73,8 +74,10 @@ std::vector<Key> KeysKept(const std::vector<Key>& keys, int second, unsigned mas
 // named; an empty answer is a pass. After such a loss the levels differ, and a later
 // reservation may run that the reference refused: the killed world may then make reserved runs
 // the reference did not, never a front-panel one.
+// A run whose last step the process died in while the progress file took no write may be
+// lost whole (`mayLoseARun`): its end levels were still to follow the mode 0.
 std::string CompareRuns(const Observed& ref, const Observed& killed, int restart,
-                        const std::vector<int>& idleAfterRestart, bool& lost) {
+                        const std::vector<int>& idleAfterRestart, bool mayLoseARun, bool& lost) {
     // A reservation fires once in its minute, unless the operator reserved the minute anew.
     for (const auto& [fire, count] : killed.fires) {
         const auto was = ref.fires.find(fire);
@@ -91,6 +94,11 @@ std::string CompareRuns(const Observed& ref, const Observed& killed, int restart
         }
         if (k < killed.runs.size() && killed.runs[k] == ref.runs[r]) {
             ++k;
+            continue;
+        }
+        if (mayLoseARun) {
+            mayLoseARun = false;
+            lost = true;  // a named loss
             continue;
         }
         const int minute = ref.runMinutes[r];
@@ -170,6 +178,10 @@ Scenario Generate(std::mt19937& random) {
     }
     std::sort(s.keys.begin(), s.keys.end(),
               [](const Key& a, const Key& c) { return a.second < c.second; });
+    // A progress file that refuses every write, over files that record no run.
+    BackUpData recorded;
+    if (s.files.backup) ParseBackUpFile(*s.files.backup, recorded);
+    s.backupRefuses = !RunUnderWay(recorded) && pick(4) == 0;
     return s;
 }
 
@@ -184,6 +196,7 @@ struct Figures {
 std::string CheckScenario(const Scenario& s, Figures& figures) {
     World start;
     start.disk.files = s.files;
+    start.disk.backupRefuses = s.backupRefuses;
     Observed base;
     std::vector<Snapshot> snapshots;
     RunWorld(start, s.start, s.keys, base, &snapshots);
@@ -219,6 +232,7 @@ std::string CheckScenario(const Scenario& s, Figures& figures) {
         World counted = pressed;
         Observed ignored;
         const int renames = Tick(counted, snap.second, ignored);
+        const bool endsARun = !ignored.runs.empty();
         for (int done = 0; done <= renames; ++done) {
             ++figures.killPoints;
             World dying = pressed;
@@ -244,10 +258,11 @@ std::string CheckScenario(const Scenario& s, Figures& figures) {
                 // The keys of the dying second may each be lost, unless all its files moved.
                 std::string verdict = "no reference";
                 bool lost = false;
+                const bool mayLoseARun = s.backupRefuses && endsARun && done < renames;
                 for (unsigned mask = done == renames ? all : 0; mask <= all && !verdict.empty();
                      ++mask) {
-                    verdict =
-                        CompareRuns(reference(index, mask, all), after, restart, idleAfter, lost);
+                    verdict = CompareRuns(reference(index, mask, all), after, restart, idleAfter,
+                                          mayLoseARun, lost);
                 }
                 if (!verdict.empty()) return where + verdict;
                 if (lost) ++figures.namedLosses;
