@@ -13,8 +13,17 @@ namespace {
 void AppendRow(std::string& text, const std::string& row) {
     text += kBlankRow;
     text += '\r';
-    // The names and reasons are ASCII: a byte is a column, and a row stops at the last one.
-    text.append(row, 0, kLayoutColumns);
+    // A row stops at the last column: ASCII takes one, a Hangul syllable (three bytes) two.
+    int columns = 0;
+    for (std::size_t at = 0; at < row.size();) {
+        const auto lead = static_cast<unsigned char>(row[at]);
+        const std::size_t bytes = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        const int width = bytes == 3 ? 2 : 1;
+        if (columns + width > kLayoutColumns) break;
+        text.append(row, at, bytes);
+        columns += width;
+        at += bytes;
+    }
     text += '\n';
 }
 
@@ -25,13 +34,17 @@ std::string FileNoticeText(const KeptFiles& kept) {
     int rows = 0;
     for (const char* name : {kButtonFile, kIngredientFile, kBackUpFile}) {
         for (const KeptFile& file : kept.files) {
-            if (file.name != name || file.unreadable == 0) continue;
+            if (file.name != name || (file.unreadable == 0 && file.linkRefusal == nullptr)) {
+                continue;
+            }
             if (rows == 0) {
                 text = DownTo(kDialogArea.first).c_str();
-                AppendRow(text, "상태 파일을 읽을 수 없습니다");
+                AppendRow(text, "상태 파일을 읽거나 쓸 수 없습니다");
                 ++rows;
             }
-            AppendRow(text, file.name + ": " + std::strerror(file.unreadable));
+            const char* why =
+                file.unreadable != 0 ? std::strerror(file.unreadable) : file.linkRefusal;
+            AppendRow(text, file.name + ": " + why);
             ++rows;
         }
     }

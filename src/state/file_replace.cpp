@@ -115,6 +115,7 @@ std::string LinkTarget(const char* name) {
 struct Target {
     bool refused = false;  // the name cannot take a write
     bool regular = false;  // a regular file stands at `path`
+    bool linked = false;   // `path` is where a link leads
     std::string path;
     struct stat old {};
 };
@@ -140,6 +141,7 @@ Target FindTarget(const char* name) {
         const bool there = stat(name, &to) == 0;
         const bool dangling = !there && errno == ENOENT;
         t.path = LinkTarget(name);
+        t.linked = true;
         t.refused = t.path.empty() || (there ? !S_ISREG(to.st_mode) : !dangling);
         t.regular = there && !t.refused;
         t.old = to;
@@ -331,9 +333,20 @@ WriteOutcome WriteFiles(std::span<const FileImage> files, KeptFiles& kept) {
             refused = true;
             continue;
         }
-        if (Holds(file, image.content)) continue;
+        if (Holds(file, image.content)) {
+            file.linkRefusal = nullptr;
+            continue;
+        }
         file.seen = false;  // whatever happens now, the file no longer holds what was seen
         Prepared p{&file, &image.content, FindTarget(image.name), {}};
+        file.linkRefusal = nullptr;
+        if (!p.target.refused && p.target.linked &&
+            LockDirectoryOf(DirectoryToSync(p.target.path), kept.locks) != DirectoryLock::Taken) {
+            // Another program writes there, or the lock cannot be held: the link is not
+            // followed, so no two programs write one file.
+            file.linkRefusal = kLinkLockedElsewhere;
+            p.target.refused = true;
+        }
         if (p.target.refused || RefusesWrite(p.target)) {
             refused = true;
             continue;
@@ -386,6 +399,14 @@ void SyncStateDirectory(KeptFiles& kept) {
         close(fd);
     }
     kept.unsynced.clear();
+}
+
+bool LockLinkedDirectory(const char* name, KeptFiles& kept) {
+    struct stat st {};
+    if (lstat(name, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    const std::string path = LinkTarget(name);
+    if (path.empty()) return true;
+    return LockDirectoryOf(DirectoryToSync(path), kept.locks) != DirectoryLock::HeldElsewhere;
 }
 
 bool FileHolds(const char* name, const std::string& bytes, KeptFiles& kept) {

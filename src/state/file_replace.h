@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "state/directory_lock.h"
+
 struct FileImage {
     const char* name;     // bare name in the working directory
     std::string content;  // the exact bytes the file must hold
@@ -43,6 +45,9 @@ struct KeptFile {
     // bits, no descriptor left, an I/O error) is not written over, and it stays so from one
     // tick to the next until a look reads it again.
     int unreadable = 0;
+    // Why the last write of the name was refused through a link, shown to the operator as the
+    // reason; nullptr when it was not.
+    const char* linkRefusal = nullptr;
 };
 
 // The state files of the working directory as this process keeps them, and the directories
@@ -50,6 +55,7 @@ struct KeptFile {
 struct KeptFiles {
     std::deque<KeptFile> files;  // an entry stays where it is while others are added
     std::vector<std::string> unsynced;
+    LinkedLocks locks;  // the directories written into through links
 
     // The entry of a name, made on first use.
     KeptFile& Of(const char* name);
@@ -79,6 +85,15 @@ enum class WriteOutcome {
 // Every temporary file of the group is prepared before any is renamed, so a group changes
 // within a few renames; a failure of the disk removes every temporary file not yet renamed.
 WriteOutcome WriteFiles(std::span<const FileImage> files, KeptFiles& kept);
+
+// The reason shown when a link leads into a directory another program holds the lock of.
+inline constexpr const char* kLinkLockedElsewhere = "다른 프로그램이 쓰는 중";
+
+// For a name that is a link, the lock of the directory its chain of links leads into, so that
+// no other program writes the file this one writes through it. False when another program
+// holds that lock; true for a name that is no link, or whose directory cannot be opened (its
+// writes are refused then).
+bool LockLinkedDirectory(const char* name, KeptFiles& kept);
 
 // Whether the file holds exactly these bytes: as this tick found it or wrote it, else as a look
 // finds it now.

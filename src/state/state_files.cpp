@@ -168,6 +168,13 @@ StateFileLoad LoadStateFiles() {
     return load;
 }
 
+const char* LockStateFileLinks(KeptFiles& kept) {
+    for (const char* name : {kButtonFile, kIngredientFile, kBackUpFile}) {
+        if (!LockLinkedDirectory(name, kept)) return name;
+    }
+    return nullptr;
+}
+
 bool ButtonInterfaceController(KeptFiles& kept) { return LookAt(kButtonFile, kept); }
 
 bool SensorInterfaceController(KeptFiles& kept) { return LookAt(kIngredientFile, kept); }

@@ -19,7 +19,7 @@ using bench::TerminalBench;
 
 constexpr const char* kButton = "0 0 200 10 30 11 45 1 300";
 constexpr const char* kLevels = "800 50 0";
-constexpr const char* kHeading = "상태 파일을 읽을 수 없습니다";
+constexpr const char* kHeading = "상태 파일을 읽거나 쓸 수 없습니다";
 
 bool Waiting(const TerminalBench& b) { return b.Row(kStateRow) == "            현재 상태 대기중"; }
 

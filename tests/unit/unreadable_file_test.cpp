@@ -105,7 +105,7 @@ TEST(FileNotice, NamesEachUnreadableFileWithItsReasonOnTheDialogRows) {
     kept.Of(kButtonFile).unreadable = EACCES;
     const std::string blank = std::string(50, ' ') + "\r";
     const std::string expected = std::string(DownTo(kDialogArea.first).c_str()) + blank +
-                                 "상태 파일을 읽을 수 없습니다\n" + blank +
+                                 "상태 파일을 읽거나 쓸 수 없습니다\n" + blank +
                                  "ButtonDetectionData.txt: Permission denied\n" + blank +
                                  "BackUpData.txt: Input/output error\n" + blank + "\n" +
                                  UpHomeFrom(kDialogArea.After()).c_str();
