@@ -89,14 +89,45 @@ std::string DirectoryToSync(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
+// Whether this process may write where a link leads, by the link alone: the link is its
+// user's own, or lies in a directory its user owns (the link is then as good as the user's,
+// once the user may write where it leads). A link that another user placed in a directory
+// another user owns can lead anywhere, and is not followed for a write, by root neither: the
+// kernel's own rule covers shared sticky directories only, and is off on many systems.
+bool OwnLink(const std::string& path, const struct stat& link, bool& needsWriteCheck) {
+    if (link.st_uid == geteuid()) return true;
+    struct stat directory {};
+    if (stat(DirectoryToSync(path).c_str(), &directory) != 0) return false;
+    needsWriteCheck = true;
+    return directory.st_uid == geteuid();
+}
+
+// The user may write the file at the end of a chain of links, or make it when it is missing.
+bool MayWriteAt(const std::string& path) {
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
+    return errno == ENOENT &&
+           faccessat(AT_FDCWD, DirectoryToSync(path).c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 // The path of the last link of a chain leads to: a regular file, or nothing yet (a dangling
-// link). Empty when the chain cannot be followed to its end.
-std::string LinkTarget(const char* name) {
+// link). Empty when the chain cannot be followed to its end. With `owned`, whether every link
+// of the chain may be followed for a write (see OwnLink).
+std::string LinkTarget(const char* name, bool* owned = nullptr) {
     std::string path = name;
+    bool needsWriteCheck = false;
+    if (owned != nullptr) *owned = true;
     for (int hop = 0; hop < kMostLinks; ++hop) {
         struct stat st {};
-        if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? path : std::string();
-        if (!S_ISLNK(st.st_mode)) return path;
+        if (lstat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT) return {};
+            if (owned != nullptr && needsWriteCheck) *owned = *owned && MayWriteAt(path);
+            return path;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            if (owned != nullptr && needsWriteCheck) *owned = *owned && MayWriteAt(path);
+            return path;
+        }
+        if (owned != nullptr) *owned = OwnLink(path, st, needsWriteCheck) && *owned;
         std::string to(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         const ssize_t got = readlink(path.c_str(), to.data(), to.size());
         if (got <= 0 || static_cast<std::size_t>(got) >= to.size()) return {};
@@ -116,6 +147,7 @@ struct Target {
     bool refused = false;  // the name cannot take a write
     bool regular = false;  // a regular file stands at `path`
     bool linked = false;   // `path` is where a link leads
+    bool foreign = false;  // the link is not the user's to follow for a write
     std::string path;
     struct stat old {};
 };
@@ -140,9 +172,13 @@ Target FindTarget(const char* name) {
         struct stat to {};
         const bool there = stat(name, &to) == 0;
         const bool dangling = !there && errno == ENOENT;
-        t.path = LinkTarget(name);
+        bool owned = false;
+        t.path = LinkTarget(name, &owned);
         t.linked = true;
         t.refused = t.path.empty() || (there ? !S_ISREG(to.st_mode) : !dangling);
+        // Told apart even where the kernel refused to follow it, so the operator hears why.
+        t.foreign = !t.path.empty() && !owned;
+        t.refused = t.refused || t.foreign;
         t.regular = there && !t.refused;
         t.old = to;
     }
@@ -339,7 +375,7 @@ WriteOutcome WriteFiles(std::span<const FileImage> files, KeptFiles& kept) {
         }
         file.seen = false;  // whatever happens now, the file no longer holds what was seen
         Prepared p{&file, &image.content, FindTarget(image.name), {}};
-        file.linkRefusal = nullptr;
+        file.linkRefusal = p.target.foreign ? kLinkOfAnotherUser : nullptr;
         if (!p.target.refused && p.target.linked &&
             LockDirectoryOf(DirectoryToSync(p.target.path), kept.locks) != DirectoryLock::Taken) {
             // Another program writes there, or the lock cannot be held: the link is not
@@ -404,8 +440,9 @@ void SyncStateDirectory(KeptFiles& kept) {
 bool LockLinkedDirectory(const char* name, KeptFiles& kept) {
     struct stat st {};
     if (lstat(name, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-    const std::string path = LinkTarget(name);
-    if (path.empty()) return true;
+    bool owned = false;
+    const std::string path = LinkTarget(name, &owned);
+    if (path.empty() || !owned) return true;  // never written through: nothing to lock
     return LockDirectoryOf(DirectoryToSync(path), kept.locks) != DirectoryLock::HeldElsewhere;
 }
 

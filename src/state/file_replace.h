@@ -86,6 +86,10 @@ enum class WriteOutcome {
 // within a few renames; a failure of the disk removes every temporary file not yet renamed.
 WriteOutcome WriteFiles(std::span<const FileImage> files, KeptFiles& kept);
 
+// The reason shown for a link that another user placed where the user owns neither it nor
+// its directory: it is never followed for a write.
+inline constexpr const char* kLinkOfAnotherUser = "다른 사용자의 링크";
+
 // The reason shown when a link leads into a directory another program holds the lock of.
 inline constexpr const char* kLinkLockedElsewhere = "다른 프로그램이 쓰는 중";
 
