@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -169,10 +170,11 @@ StateFileLoad LoadStateFiles() {
 }
 
 const char* LockStateFileLinks(KeptFiles& kept) {
-    for (const char* name : {kButtonFile, kIngredientFile, kBackUpFile}) {
-        if (!LockLinkedDirectory(name, kept)) return name;
-    }
-    return nullptr;
+    static constexpr std::array<const char*, 3> kNames{kButtonFile, kIngredientFile, kBackUpFile};
+    const auto* const held = std::find_if(kNames.begin(), kNames.end(), [&kept](const char* name) {
+        return !LockLinkedDirectory(name, kept);
+    });
+    return held == kNames.end() ? nullptr : *held;
 }
 
 bool ButtonInterfaceController(KeptFiles& kept) { return LookAt(kButtonFile, kept); }

@@ -35,9 +35,8 @@ class IngredientFileDeletedDuringARun : public bench::BenchTest,
 TEST_P(IngredientFileDeletedDuringARun, EndsTheRunWithNoLevelBelowZero) {
     const DeletedDuringRun& c = GetParam();
     bench::Options options;
-    options.files = {{kButtonFile, c.button},
-                     {kIngredientFile, c.ingredients},
-                     {kBackUpFile, bench::kNoRun}};
+    options.files = {
+        {kButtonFile, c.button}, {kIngredientFile, c.ingredients}, {kBackUpFile, bench::kNoRun}};
     auto& b = Launch(options);
     std::vector<std::string> negative;  // every level row a panel showed below 0
     b.OnFrame([&] {
