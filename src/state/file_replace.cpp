@@ -376,12 +376,13 @@ WriteOutcome WriteFiles(std::span<const FileImage> files, KeptFiles& kept) {
         file.seen = false;  // whatever happens now, the file no longer holds what was seen
         Prepared p{&file, &image.content, FindTarget(image.name), {}};
         file.linkRefusal = p.target.foreign ? kLinkOfAnotherUser : nullptr;
-        if (!p.target.refused && p.target.linked &&
-            LockDirectoryOf(DirectoryToSync(p.target.path), kept.locks) != DirectoryLock::Taken) {
-            // Another program writes there, or the lock cannot be held: the link is not
-            // followed, so no two programs write one file.
-            file.linkRefusal = kLinkLockedElsewhere;
-            p.target.refused = true;
+        if (!p.target.refused && p.target.linked) {
+            // Another program writes there, or the lock cannot be held (a directory that is
+            // not there, or cannot be opened): the link is not followed, so no two programs
+            // write one file.
+            const DirectoryLock lock = LockDirectoryOf(DirectoryToSync(p.target.path), kept.locks);
+            if (lock == DirectoryLock::HeldElsewhere) file.linkRefusal = kLinkLockedElsewhere;
+            p.target.refused = lock != DirectoryLock::Taken;
         }
         if (p.target.refused || RefusesWrite(p.target)) {
             refused = true;
