@@ -48,6 +48,13 @@ int main(int argc, char** argv) {
                          std::strerror(errno));
             return 1;
     }
+    // The same for a program whose state files are links into the directory of another.
+    KeptFiles stateFiles;
+    if (const char* linked = LockStateFileLinks(stateFiles)) {
+        std::fprintf(stderr, "coffee-sim: %s: 링크가 가리키는 디렉터리에서 이미 실행 중입니다\n",
+                     linked);
+        return 1;
+    }
     // A state file that is there but cannot be read stops the program here, before its
     // defaults could be written over the operator's saved state.
     StateFileLoad load = Recover();
@@ -62,6 +69,7 @@ int main(int argc, char** argv) {
     TakeTerminal();
 
     Machine machine;
+    machine.stateFiles = std::move(stateFiles);
     machine.loaded = std::move(load.texts);
     machine.screen.layout = ScreenSetUp();
     machine.tickMark = ClockNow().tv_sec;

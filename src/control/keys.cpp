@@ -1,6 +1,7 @@
 #include "control/keys.h"
 
 #include <cctype>
+#include <cstdio>
 #include <iterator>
 
 #include "console/clock.h"
@@ -9,6 +10,7 @@
 #include "control/redraw.h"
 #include "dialogs/reservation.h"
 #include "dialogs/supply.h"
+#include "display/file_notice.h"
 
 namespace {
 
@@ -39,17 +41,27 @@ ScreenBehind ScreenUnder(Machine& m) {
     };
 }
 
+// A dialog takes the dialog rows: a notice of unreadable state files there is blanked first,
+// and the first tick after the dialog draws it again if it still holds.
+void TakeDialogRows(Machine& m) {
+    if (m.screen.fileNotice.empty()) return;
+    std::fputs(FileNoticeClearText().c_str(), stdout);
+    m.screen.fileNotice.clear();
+}
+
 // No tick runs while a dialog is open; the next one comes at the next change of the clock's
 // second after it returns, so the panel's first redraw shows what the dialog changed. A window
 // too small for the layout has no dialog area: there S and R do nothing at all (nothing is
 // kept for later), and the message says that they work again once the window is large enough.
 void Reserve(int key, Machine& m) {
     if (!m.screen.layout) return;
+    TakeDialogRows(m);
     ReservationButtonInterface(key, m.button, ScreenUnder(m));
     m.tickMark = ClockNow().tv_sec;
 }
 void Supply(int key, Machine& m) {
     if (!m.screen.layout) return;
+    TakeDialogRows(m);
     SupplyIngredient(key, m.ingredients, ScreenUnder(m));
     m.tickMark = ClockNow().tv_sec;
 }

@@ -25,12 +25,20 @@ bool Drawn(int32_t level, int32_t startLevel, int32_t total) {
            level == std::numeric_limits<int32_t>::min();
 }
 
+// A step never draws what is not there: a level short of the step's amount (an ingredient
+// file deleted during the run, or a run resumed from files that hold less) ends the run before
+// the step, as a run ends that has drawn its total, and no level falls below 0.
+bool Short(int32_t level, int32_t amount) { return level < amount; }
+
 RunStep CleaningStep(ButtonDetectionData& button, IngredientSensingData& ingredients,
                      BackUpData& backup, ExecutionCommand& command, Reservations& reservations) {
     if (backup.cleaning == 0) backup.startWater = ingredients.water;
     backup.cleaning = 1;
-    Draw(ingredients.water, kCleaningDrawPerStep);
-    if (!Drawn(ingredients.water, backup.startWater, kCleaningTotal)) return RunStep::Going;
+    const bool runsOut = Short(ingredients.water, kCleaningDrawPerStep);
+    if (!runsOut) Draw(ingredients.water, kCleaningDrawPerStep);
+    if (!runsOut && !Drawn(ingredients.water, backup.startWater, kCleaningTotal)) {
+        return RunStep::Going;
+    }
     command.executionCode = kCodeNone;
     button.mode = kModeNone;
     backup.cleaning = 0;
@@ -47,23 +55,34 @@ bool HeatStep(BackUpData& backup, int& heatTicks) {
     return true;
 }
 
-// One grinding step into an empty basket; the last one leaves ground coffee ready.
-void GrindStep(IngredientSensingData& ingredients, BackUpData& backup) {
+// One grinding step into an empty basket; the last one leaves ground coffee ready. False, with
+// nothing drawn, when the beans are short of the step.
+bool GrindStep(IngredientSensingData& ingredients, BackUpData& backup) {
+    if (Short(ingredients.beans, kGrindingDrawPerStep)) return false;
     backup.grinding = 1;
     Draw(ingredients.beans, kGrindingDrawPerStep);
     if (Drawn(ingredients.beans, backup.startBeans, kGrindingTotal)) {
         backup.grinding = 0;
         ingredients.powder = kBasketReady;
     }
+    return true;
 }
 
-// One step of water through the ready coffee; the last one leaves spent grounds.
-void BrewStep(int32_t code, IngredientSensingData& ingredients, BackUpData& backup) {
+// One step of water through the ready coffee; the last one leaves spent grounds. False, with
+// nothing drawn, when the water is short of the step: the grounds are spent if water has gone
+// through them already.
+bool BrewStep(int32_t code, IngredientSensingData& ingredients, BackUpData& backup) {
+    const int32_t amount = CupSizeOfCode(code) / kExtractionSteps;
+    if (Short(ingredients.water, amount)) {
+        if (backup.extracting == 1) ingredients.powder = kBasketSpent;
+        return false;
+    }
     backup.extracting = 1;
-    Draw(ingredients.water, CupSizeOfCode(code) / kExtractionSteps);
+    Draw(ingredients.water, amount);
     if (Drawn(ingredients.water, backup.startWater, CupSizeOfCode(code))) {
         ingredients.powder = kBasketSpent;
     }
+    return true;
 }
 
 void EndExtraction(ButtonDetectionData& button, BackUpData& backup, ExecutionCommand& command,
@@ -89,15 +108,17 @@ RunStep ExtractionStep(ButtonDetectionData& button, IngredientSensingData& ingre
     if (IsHotCode(code) && backup.heating != kHeated && !HeatStep(backup, heatTicks)) {
         return RunStep::Heating;
     }
-    if (ingredients.powder == kBasketEmpty) GrindStep(ingredients, backup);
+    bool runsOut = false;
+    if (ingredients.powder == kBasketEmpty) runsOut = !GrindStep(ingredients, backup);
     if (ingredients.powder == kBasketReady) {
-        BrewStep(code, ingredients, backup);
-        if (ingredients.powder != kBasketSpent) return RunStep::Going;
-    } else if (ingredients.powder == kBasketEmpty) {
+        runsOut = !BrewStep(code, ingredients, backup);
+        if (ingredients.powder != kBasketSpent && !runsOut) return RunStep::Going;
+    } else if (ingredients.powder == kBasketEmpty && !runsOut) {
         return RunStep::Going;  // still grinding
     }
     // Spent grounds, or a basket holding anything but empty or ready, can be neither ground
-    // into nor brewed through: the run ends here, as a finished run does.
+    // into nor brewed through, and levels short of the step run out: the run ends here, as a
+    // finished run does.
     EndExtraction(button, backup, command, reservations, heatTicks);
     return RunStep::Ended;
 }

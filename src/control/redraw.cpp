@@ -9,6 +9,7 @@
 std::string WholeScreenText(const Machine& m) {
     std::string text = kClearScreen;
     text += MenuText();
+    text += m.screen.fileNotice;  // the notice of unreadable state files, if one stands
     // In the order a tick draws them: the warning panel first.
     if (m.screen.warningCode != 0) text += WarningPanelText(m.screen.warningCode);
     if (m.screen.panelDrawn) {

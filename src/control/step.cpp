@@ -50,12 +50,20 @@ void Commander(ControllerRecords& r, TickOutcome& out) {
 
 // The plan's next file, in the place of the same rank in the last tick's plan: its string keeps
 // its storage, so a plan of the same shape as the last is made without allocating.
+// With `beside`, the file is written only while the progress file holds that record.
 template <typename Record>
-void Plan(TickPlan& plan, std::size_t& planned, const char* name, const Record& record) {
+void Plan(TickPlan& plan, std::size_t& planned, const char* name, const Record& record,
+          const BackUpData* beside = nullptr) {
     if (planned == plan.writes.size()) plan.writes.push_back(FileImage{name, {}});
     FileImage& image = plan.writes[planned++];
     image.name = name;
     FormatRecordInto(image.content, record);
+    image.onlyWhile = beside != nullptr ? kBackUpFile : nullptr;
+    if (beside != nullptr) {
+        FormatRecordInto(image.holding, *beside);
+    } else {
+        image.holding.clear();
+    }
 }
 
 }  // namespace
@@ -85,6 +93,8 @@ void ControllerTick(const TickInput& in, const ControllerRecords& records, TickO
         if (in.load.backup) ParseBackUpFile(*in.load.backup, r.backup);
     }
     const ButtonDetectionData loadedButton = r.button;
+    // The progress record as the last save left it in the file, when that save reached it.
+    const BackUpData backupBefore = r.backup;
     // The levels this tick's step draws from reach the ingredient file before anything that
     // counts on them: a supply or a D made since the last tick, or the zeros of a missing file.
     const IngredientSensingData levelsBefore = r.ingredients;
@@ -110,21 +120,37 @@ void ControllerTick(const TickInput& in, const ControllerRecords& records, TickO
     //     a restart that the run is over while the progress file still records it; then the
     //     button file's mode 0, while the progress file still says which run it was; then the
     //     progress file with no run. No instant shows a run's mode without a run that is over.
+    //   - A run's levels reach the ingredient file only beside the progress file that records
+    //     the run: each write of a run's levels waits for the progress file to hold the record
+    //     it goes with. While the progress file cannot take a run (a directory under its name,
+    //     bits that refuse the user, a file that cannot be read), the ingredient file keeps the
+    //     levels the run started from until the run's end, where the button file's mode 0 goes
+    //     first and the end levels after it: a process ended on the way then starts the run
+    //     again from its start levels, or finds it over with its draw lost, and never draws it
+    //     twice. A working progress file holds each record when its levels come, and the
+    //     order above is unchanged.
     // On the first tick an existing button file is rewritten only when the start-up decision
     // changed what it says.
     const bool writeButton = !first || !buttonThere || r.button != loadedButton;
     // The ingredient file is named once when the step leaves its levels as they were (equal
     // records have equal bytes); at a run's last step its new levels come first and stand for
     // the ones before.
+    // Levels drawn by a run under way before this tick go only beside its record.
+    const BackUpData* drawnBy = RunUnderWay(backupBefore) ? &backupBefore : nullptr;
     if (step == RunStep::Ended) {
-        Plan(plan, planned, kIngredientFile, r.ingredients);
+        Plan(plan, planned, kIngredientFile, r.ingredients, &backupBefore);
         if (writeButton) Plan(plan, planned, kButtonFile, r.button);
         Plan(plan, planned, kBackUpFile, r.backup);
+        // Where the first write waited, the end levels come after the mode 0; else nothing.
+        Plan(plan, planned, kIngredientFile, r.ingredients);
     } else {
-        Plan(plan, planned, kIngredientFile, levelsBefore);
+        Plan(plan, planned, kIngredientFile, levelsBefore, drawnBy);
         if (writeButton) Plan(plan, planned, kButtonFile, r.button);
         if (step != RunStep::Heating) Plan(plan, planned, kBackUpFile, r.backup);
-        if (r.ingredients != levelsBefore) Plan(plan, planned, kIngredientFile, r.ingredients);
+        if (r.ingredients != levelsBefore) {
+            Plan(plan, planned, kIngredientFile, r.ingredients,
+                 step == RunStep::Heating ? nullptr : &r.backup);
+        }
     }
     plan.writes.resize(planned);
     r.firstTick = 0;

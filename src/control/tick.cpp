@@ -5,6 +5,7 @@
 
 #include "console/clock.h"
 #include "control/step.h"
+#include "display/file_notice.h"
 #include "display/warning.h"
 #include "state/file_replace.h"
 #include "state/state_files.h"
@@ -36,12 +37,22 @@ void RunTick(Machine& m, TickBuffers& kept) {
     m.screen.button = m.button;
     m.screen.ingredients = m.ingredients;
     m.screen.backup = m.backup;
+    // A state file that is there and cannot be read is named on the dialog rows at every tick
+    // until it reads again; the tick at which every file reads again blanks them. While every
+    // file reads the frame is the panels alone.
+    std::string notice = FileNoticeText(m.stateFiles);
     // A window too small for the layout keeps its message; the bells ring all the same.
     if (m.screen.layout) {
         FormatTickFrame(input.tickTime, outcome.plan.warning, m, kept.frame);
+        if (!notice.empty()) {
+            kept.frame += notice;
+        } else if (!m.screen.fileNotice.empty()) {
+            kept.frame += FileNoticeClearText();
+        }
         std::fputs(kept.frame.c_str(), stdout);
         std::fflush(stdout);
     }
+    m.screen.fileNotice = std::move(notice);
     SyncStateDirectory(m.stateFiles);  // once, after every rename of the tick
     SpeakerController(outcome.plan.warning);
     // The bells' pauses belong to the tick: the next one comes at the turn of a second after them.

@@ -1,6 +1,14 @@
-// One program per working directory: the state files have a single writer, so two programs
-// started in the same directory cannot mix their records in the files.
+// One program per set of state files: the state files have a single writer, so two programs
+// started in the same directory, or in directories whose state files are links into the same
+// directory, cannot mix their records in the files.
 #pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 enum class DirectoryLock {
     Taken,          // held by this process until it ends
@@ -12,3 +20,16 @@ enum class DirectoryLock {
 // directory that cannot be opened for the lock (one its user may enter and write but not
 // list) is never used unlocked: the caller refuses to run there.
 DirectoryLock LockWorkingDirectory();
+
+// The locks this process holds on the directories that links among the state files lead into,
+// by the directories' identities: each is taken once, and held while this record or a copy of
+// it lives (for the program, until it ends).
+struct LinkedLocks {
+    std::vector<std::pair<dev_t, ino_t>> held;
+    std::shared_ptr<std::vector<int>> descriptors;
+};
+
+// The lock of the directory at `directory` ("." or a path ending in '/'), for the writes this
+// process makes into it through a link: Taken when this process holds it, from before or now,
+// or when it is the working directory, whose lock the program took at its start.
+DirectoryLock LockDirectoryOf(const std::string& directory, LinkedLocks& locks);

@@ -16,12 +16,25 @@ constexpr std::size_t kSmallFile = 4096;
 // The kernel gives up on a chain of links after 40; so does the search for a link's target.
 constexpr int kMostLinks = 40;
 
+// An open that failed because nothing readable as a state file is there: no name, a dangling
+// link or a loop of links, or a socket or a device without a driver. Every other failure
+// (permission, no descriptor left, an I/O error...) leaves a file that is there unread.
+bool NothingThere(int error) {
+    return error == ENOENT || error == ELOOP || error == ENXIO || error == ENODEV;
+}
+
 // Opens the file a name leads to, following links, and fails for anything but a regular file
-// (a FIFO opened this way never waits for a writer).
-int OpenRegular(const char* name, struct stat& st) {
+// (a FIFO opened this way never waits for a writer). `error` is the errno value of a failure
+// that leaves a file there unread, else 0.
+int OpenRegular(const char* name, struct stat& st, int& error) {
+    error = 0;
     const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd < 0) {
+        if (!NothingThere(errno)) error = errno;
+        return -1;
+    }
+    if (fstat(fd, &st) != 0) error = errno;
+    if (error != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return -1;
     }
@@ -29,28 +42,34 @@ int OpenRegular(const char* name, struct stat& st) {
 }
 
 // Takes down what an open file holds. One read asks for a byte more than the file's length, so
-// a file that grew since its length was taken shows as longer.
-void TakeDown(int fd, const struct stat& st, KeptFile& file) {
+// a file that grew since its length was taken shows as longer. False, with errno, when the
+// read fails.
+bool TakeDown(int fd, const struct stat& st, KeptFile& file) {
     file.seen = true;
     file.regular = true;
     file.size = static_cast<std::size_t>(st.st_size);
-    if (file.size > kSmallFile) return;
+    if (file.size > kSmallFile) return true;
     file.bytes.resize(file.size + 1);
     ssize_t got = -1;
     do {
         got = read(fd, file.bytes.data(), file.bytes.size());
     } while (got < 0 && errno == EINTR);
-    file.bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (got < 0) return false;
+    file.bytes.resize(static_cast<std::size_t>(got));
     file.size = file.bytes.size();
+    return true;
 }
 
 void Look(const char* name, KeptFile& file) {
     struct stat st {};
-    const int fd = OpenRegular(name, st);
+    const int fd = OpenRegular(name, st, file.unreadable);
     file.seen = true;
     file.regular = false;
     if (fd < 0) return;
-    TakeDown(fd, st, file);
+    if (!TakeDown(fd, st, file)) {
+        file.unreadable = errno;
+        file.regular = false;
+    }
     close(fd);
 }
 
@@ -70,14 +89,45 @@ std::string DirectoryToSync(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
+// Whether this process may write where a link leads, by the link alone: the link is its
+// user's own, or lies in a directory its user owns (the link is then as good as the user's,
+// once the user may write where it leads). A link that another user placed in a directory
+// another user owns can lead anywhere, and is not followed for a write, by root neither: the
+// kernel's own rule covers shared sticky directories only, and is off on many systems.
+bool OwnLink(const std::string& path, const struct stat& link, bool& needsWriteCheck) {
+    if (link.st_uid == geteuid()) return true;
+    struct stat directory {};
+    if (stat(DirectoryToSync(path).c_str(), &directory) != 0) return false;
+    needsWriteCheck = true;
+    return directory.st_uid == geteuid();
+}
+
+// The user may write the file at the end of a chain of links, or make it when it is missing.
+bool MayWriteAt(const std::string& path) {
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
+    return errno == ENOENT &&
+           faccessat(AT_FDCWD, DirectoryToSync(path).c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 // The path of the last link of a chain leads to: a regular file, or nothing yet (a dangling
-// link). Empty when the chain cannot be followed to its end.
-std::string LinkTarget(const char* name) {
+// link). Empty when the chain cannot be followed to its end. With `owned`, whether every link
+// of the chain may be followed for a write (see OwnLink).
+std::string LinkTarget(const char* name, bool* owned = nullptr) {
     std::string path = name;
+    bool needsWriteCheck = false;
+    if (owned != nullptr) *owned = true;
     for (int hop = 0; hop < kMostLinks; ++hop) {
         struct stat st {};
-        if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? path : std::string();
-        if (!S_ISLNK(st.st_mode)) return path;
+        if (lstat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT) return {};
+            if (owned != nullptr && needsWriteCheck) *owned = *owned && MayWriteAt(path);
+            return path;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            if (owned != nullptr && needsWriteCheck) *owned = *owned && MayWriteAt(path);
+            return path;
+        }
+        if (owned != nullptr) *owned = OwnLink(path, st, needsWriteCheck) && *owned;
         std::string to(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         const ssize_t got = readlink(path.c_str(), to.data(), to.size());
         if (got <= 0 || static_cast<std::size_t>(got) >= to.size()) return {};
@@ -96,6 +146,8 @@ std::string LinkTarget(const char* name) {
 struct Target {
     bool refused = false;  // the name cannot take a write
     bool regular = false;  // a regular file stands at `path`
+    bool linked = false;   // `path` is where a link leads
+    bool foreign = false;  // the link is not the user's to follow for a write
     std::string path;
     struct stat old {};
 };
@@ -120,8 +172,13 @@ Target FindTarget(const char* name) {
         struct stat to {};
         const bool there = stat(name, &to) == 0;
         const bool dangling = !there && errno == ENOENT;
-        t.path = LinkTarget(name);
+        bool owned = false;
+        t.path = LinkTarget(name, &owned);
+        t.linked = true;
         t.refused = t.path.empty() || (there ? !S_ISREG(to.st_mode) : !dangling);
+        // Told apart even where the kernel refused to follow it, so the operator hears why.
+        t.foreign = !t.path.empty() && !owned;
+        t.refused = t.refused || t.foreign;
         t.regular = there && !t.refused;
         t.old = to;
     }
@@ -207,9 +264,16 @@ Done WriteTemporary(const std::string& path, const std::string& bytes, const Tar
     return Done::DiskRefused;
 }
 
+// The start-up load reads no more than this of a file; bytes past it are never read.
+constexpr off_t kLoadLimit = off_t{64} * 1024;
+
 // The write in place: the existing file opened for writing, never created, given the whole
-// record, cut to its length and synced.
-Done WriteInPlace(const Target& t, const std::string& bytes) {
+// record, cut to its length and synced. A kill at any instant must leave the old record or the
+// new one, never the new bytes followed by the old tail (990 90 1 over 1000 100 0 would read
+// 990 90 10): a shorter record goes out padded with blanks to the old length, in one write,
+// and the cut comes after it. The read rule takes the blanks as the white space after the
+// last field, so the file reads as the new record from the moment of the write.
+Done WriteInPlace(const Target& t, const std::string& content) {
     const int fd = open(t.path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const Done done = Classify(errno);
@@ -220,7 +284,12 @@ Done WriteInPlace(const Target& t, const std::string& bytes) {
         close(fd);
         return Done::Refused;
     }
-    bool ok = WriteAll(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+    std::string bytes = content;
+    const off_t oldLength = std::min(st.st_size, kLoadLimit + 1);
+    if (oldLength > static_cast<off_t>(bytes.size())) {
+        bytes.resize(static_cast<std::size_t>(oldLength), ' ');
+    }
+    bool ok = WriteAll(fd, bytes) && ftruncate(fd, static_cast<off_t>(content.size())) == 0 &&
               fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     return ok ? Done::Written : Done::DiskRefused;
@@ -284,6 +353,9 @@ WriteOutcome WriteFiles(std::span<const FileImage> files, KeptFiles& kept) {
     std::vector<Prepared> prepared;
     bool refused = false;
     for (const FileImage& image : files) {
+        if (image.onlyWhile != nullptr && !FileHolds(image.onlyWhile, image.holding, kept)) {
+            continue;  // the record it must stand beside is not there: it waits for it
+        }
         KeptFile& file = kept.Of(image.name);
         if (!file.tidied) {
             // The first write of a process at a file takes away the leftover of one that ended
@@ -292,9 +364,26 @@ WriteOutcome WriteFiles(std::span<const FileImage> files, KeptFiles& kept) {
             file.tidied = true;
         }
         if (!file.seen) Look(image.name, file);
-        if (Holds(file, image.content)) continue;
+        if (file.unreadable != 0) {
+            // What it holds is not known: nothing is written over it until it reads again.
+            refused = true;
+            continue;
+        }
+        if (Holds(file, image.content)) {
+            file.linkRefusal = nullptr;
+            continue;
+        }
         file.seen = false;  // whatever happens now, the file no longer holds what was seen
         Prepared p{&file, &image.content, FindTarget(image.name), {}};
+        file.linkRefusal = p.target.foreign ? kLinkOfAnotherUser : nullptr;
+        if (!p.target.refused && p.target.linked) {
+            // Another program writes there, or the lock cannot be held (a directory that is
+            // not there, or cannot be opened): the link is not followed, so no two programs
+            // write one file.
+            const DirectoryLock lock = LockDirectoryOf(DirectoryToSync(p.target.path), kept.locks);
+            if (lock == DirectoryLock::HeldElsewhere) file.linkRefusal = kLinkLockedElsewhere;
+            p.target.refused = lock != DirectoryLock::Taken;
+        }
         if (p.target.refused || RefusesWrite(p.target)) {
             refused = true;
             continue;
@@ -349,8 +438,23 @@ void SyncStateDirectory(KeptFiles& kept) {
     kept.unsynced.clear();
 }
 
+bool LockLinkedDirectory(const char* name, KeptFiles& kept) {
+    struct stat st {};
+    if (lstat(name, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    bool owned = false;
+    const std::string path = LinkTarget(name, &owned);
+    if (path.empty() || !owned) return true;  // never written through: nothing to lock
+    return LockDirectoryOf(DirectoryToSync(path), kept.locks) != DirectoryLock::HeldElsewhere;
+}
+
+bool FileHolds(const char* name, const std::string& bytes, KeptFiles& kept) {
+    KeptFile& file = kept.Of(name);
+    if (!file.seen) Look(name, file);
+    return Holds(file, bytes);
+}
+
 bool LookAt(const char* name, KeptFiles& kept) {
     KeptFile& file = kept.Of(name);
     Look(name, file);
-    return file.regular;
+    return file.regular || file.unreadable != 0;
 }

@@ -11,9 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "state/directory_lock.h"
+
 struct FileImage {
     const char* name;     // bare name in the working directory
     std::string content;  // the exact bytes the file must hold
+    // Written only while the file named `onlyWhile` holds `holding`, as this tick found it or
+    // an earlier write of the same plan left it; nullptr: always. A write that must not reach
+    // the disk without another file's record standing beside it says so here.
+    const char* onlyWhile = nullptr;
+    std::string holding = {};
 };
 
 // How a file's new bytes reach it. A directory that refuses the temporary file or the rename
@@ -33,6 +40,14 @@ struct KeptFile {
     bool regular = false;  // a regular file that opened for reading
     std::size_t size = 0;  // its length; `bytes` holds them all when it is small
     std::string bytes;
+    // Why the last look could not read the file, as an errno value; 0 when it read, or found
+    // nothing there. Only absence is absence: a file that is there and cannot be read (its
+    // bits, no descriptor left, an I/O error) is not written over, and it stays so from one
+    // tick to the next until a look reads it again.
+    int unreadable = 0;
+    // Why the last write of the name was refused through a link, shown to the operator as the
+    // reason; nullptr when it was not.
+    const char* linkRefusal = nullptr;
 };
 
 // The state files of the working directory as this process keeps them, and the directories
@@ -40,6 +55,7 @@ struct KeptFile {
 struct KeptFiles {
     std::deque<KeptFile> files;  // an entry stays where it is while others are added
     std::vector<std::string> unsynced;
+    LinkedLocks locks;  // the directories written into through links
 
     // The entry of a name, made on first use.
     KeptFile& Of(const char* name);
@@ -56,8 +72,8 @@ std::string TemporaryFileName(const std::string& target);
 enum class WriteOutcome {
     Written,  // every file holds its content
     Refused,  // some names cannot take a write (a directory, a file whose bits refuse it, a link
-              // to no regular file, a missing file in a directory that refuses new ones); every
-              // other file was written
+              // to no regular file, a missing file in a directory that refuses new ones, a file
+              // that cannot be read); every other file was written
     Stopped,  // the disk refused a write: that file and every later one keep their old bytes
 };
 
@@ -70,9 +86,28 @@ enum class WriteOutcome {
 // within a few renames; a failure of the disk removes every temporary file not yet renamed.
 WriteOutcome WriteFiles(std::span<const FileImage> files, KeptFiles& kept);
 
+// The reason shown for a link that another user placed where the user owns neither it nor
+// its directory: it is never followed for a write.
+inline constexpr const char* kLinkOfAnotherUser = "다른 사용자의 링크";
+
+// The reason shown when a link leads into a directory another program holds the lock of.
+inline constexpr const char* kLinkLockedElsewhere = "다른 프로그램이 쓰는 중";
+
+// For a name that is a link, the lock of the directory its chain of links leads into, so that
+// no other program writes the file this one writes through it. False when another program
+// holds that lock; true for a name that is no link, or whose directory cannot be opened (its
+// writes are refused then).
+bool LockLinkedDirectory(const char* name, KeptFiles& kept);
+
+// Whether the file holds exactly these bytes: as this tick found it or wrote it, else as a look
+// finds it now.
+bool FileHolds(const char* name, const std::string& bytes, KeptFiles& kept);
+
 // Makes the renames since the last call durable: syncs each directory renamed into, once.
 void SyncStateDirectory(KeptFiles& kept);
 
-// True when the file is a regular file that opens for reading; what it holds is kept for the
-// writes of the same tick.
+// True when the file is there: a regular file that opens for reading, whose bytes are kept for
+// the writes of the same tick, or a file that cannot be read for another reason than its
+// absence (`unreadable` says why), which no write of the tick touches. False when nothing is
+// there, or a FIFO, a socket, a device, a directory or a loop of links.
 bool LookAt(const char* name, KeptFiles& kept);

@@ -157,6 +157,7 @@ struct ScreenShown {
     ButtonDetectionData button;
     IngredientSensingData ingredients;
     BackUpData backup;
+    std::string fileNotice;  // the notice of unreadable state files on the dialog rows, if any
 };
 
 // What one tick steps over: the records and the scalars the controller's decisions read and

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -166,6 +167,14 @@ StateFileLoad LoadStateFiles() {
         }
     }
     return load;
+}
+
+const char* LockStateFileLinks(KeptFiles& kept) {
+    static constexpr std::array<const char*, 3> kNames{kButtonFile, kIngredientFile, kBackUpFile};
+    const auto* const held = std::find_if(kNames.begin(), kNames.end(), [&kept](const char* name) {
+        return !LockLinkedDirectory(name, kept);
+    });
+    return held == kNames.end() ? nullptr : *held;
 }
 
 bool ButtonInterfaceController(KeptFiles& kept) { return LookAt(kButtonFile, kept); }

@@ -42,6 +42,11 @@ struct StateFileLoad {
 
 StateFileLoad LoadStateFiles();
 
+// One program per set of files: for each state file that is a link, the lock of the directory
+// it leads into, beside the working directory's. The first file whose directory another
+// program holds, or nullptr.
+const char* LockStateFileLinks(KeptFiles& kept);
+
 // The looks of the two file controllers at every tick after the first: whether the button
 // file, and the ingredient file, is there to be read. What they read serves the tick's writes.
 bool ButtonInterfaceController(KeptFiles& kept);

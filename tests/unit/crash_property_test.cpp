@@ -41,7 +41,8 @@ using namespace crash;  // NOLINT(google-build-using-namespace): the world's voc
 
 struct Scenario {
     StateFileTexts files;
-    int start = 0;  // the first tick's second
+    bool backupRefuses = false;  // the progress file takes no write
+    int start = 0;               // the first tick's second
     std::vector<Key> keys;
 };
 
@@ -49,8 +50,8 @@ std::string Describe(const Scenario& s) {
     std::ostringstream out;
     out << "files " << s.files.button.value_or("(none)") << " / "
         << s.files.ingredients.value_or("(none)") << " / " << s.files.backup.value_or("(none)")
-        << "; start " << s.start / 3600 << ":" << s.start / 60 % 60 << ":" << s.start % 60
-        << "; keys";
+        << (s.backupRefuses ? " (refuses writes)" : "") << "; start " << s.start / 3600 << ":"
+        << s.start / 60 % 60 << ":" << s.start % 60 << "; keys";
     for (const Key& k : s.keys) {
         out << " [" << k.second - s.start << "s " << k.key;
         if (k.key == 'S' || k.key == 'R') out << k.choice << " " << k.amount;
@@ -122,12 +123,14 @@ bool Contains(const std::vector<int>& minutes, int minute) {
 //     back the reservations after it in that minute as a refused reservation does;
 //   - after either, the levels differ: a later reservation may run that the reference refused,
 //     or be refused in its minute where the reference ran it. Never a front-panel run.
+//   - a run whose last step the process died in while the progress file took no write, lost
+//     whole (`mayLoseARun`): its end levels were still to follow the mode 0.
 // Any other second fire of a reservation in one minute, that of a run under way at the death
 // included, breaks the property.
 std::string CompareRuns(const Observed& ref, const Observed& killed, int restart,
                         const std::vector<int>& freeAfterRestart,
                         const std::vector<int>& refusedAfterRestart, const DoneReservations& done,
-                        Named& named) {
+                        bool mayLoseARun, Named& named) {
     auto doneAtDeath = [&done](RunOrigin origin, int minute) {
         return std::find(done.begin(), done.end(), std::make_pair(origin, minute)) != done.end();
     };
@@ -163,6 +166,11 @@ std::string CompareRuns(const Observed& ref, const Observed& killed, int restart
         while (k < killed.runs.size() && !same(k, r) && namedExtra(k)) ++k;
         if (k < killed.runs.size() && same(k, r)) {
             ++k;
+            continue;
+        }
+        if (mayLoseARun) {
+            mayLoseARun = false;
+            named.lost = true;  // a named loss
             continue;
         }
         const int minute = ref.runMinutes[r];
@@ -247,6 +255,10 @@ Scenario Generate(std::mt19937& random) {
     }
     std::sort(s.keys.begin(), s.keys.end(),
               [](const Key& a, const Key& c) { return a.second < c.second; });
+    // A progress file that refuses every write, over files that record no run.
+    BackUpData recorded;
+    if (s.files.backup) ParseBackUpFile(*s.files.backup, recorded);
+    s.backupRefuses = !RunUnderWay(recorded) && pick(4) == 0;
     return s;
 }
 
@@ -262,6 +274,7 @@ struct Figures {
 std::string CheckScenario(const Scenario& s, Figures& figures) {
     World start;
     start.disk.files = s.files;
+    start.disk.backupRefuses = s.backupRefuses;
     Observed base;
     std::vector<Snapshot> snapshots;
     RunWorld(start, s.start, s.keys, base, &snapshots);
@@ -297,6 +310,7 @@ std::string CheckScenario(const Scenario& s, Figures& figures) {
         World counted = pressed;
         Observed ignored;
         const int renames = Tick(counted, snap.second, ignored);
+        const bool endsARun = !ignored.runs.empty();
         for (int done = 0; done <= renames; ++done) {
             ++figures.killPoints;
             World dying = pressed;
@@ -327,10 +341,11 @@ std::string CheckScenario(const Scenario& s, Figures& figures) {
                 // The keys of the dying second may each be lost, unless all its files moved.
                 std::string verdict = "no reference";
                 Named named;
+                const bool mayLoseARun = s.backupRefuses && endsARun && done < renames;
                 for (unsigned mask = done == renames ? all : 0; mask <= all && !verdict.empty();
                      ++mask) {
                     verdict = CompareRuns(reference(index, mask, all), after, restart, freeAfter,
-                                          refusedAfter, doneThen, named);
+                                          refusedAfter, doneThen, mayLoseARun, named);
                 }
                 if (!verdict.empty()) return where + verdict;
                 if (named.lost) ++figures.namedLosses;

@@ -96,7 +96,9 @@ struct Observed {
     std::map<std::pair<RunOrigin, int>, int> fires;
     std::vector<int> freeMinutes;
     std::vector<int> refusedMinutes;
-    std::vector<int> firedAt;  // minutes of reserved runs fired and not yet ended
+    // The reserved runs fired and not yet ended, with the minute of each. A run may end without
+    // a file to say so (its draw lost with the process), so its fire is no sign of the next end.
+    std::vector<std::pair<RunOrigin, int>> firedAt;
     std::string breach;
     IngredientSensingData levels;
 
@@ -143,7 +145,7 @@ inline int Tick(World& w, int second, Observed& o, int renames = INT_MAX) {
     if (idleTick && ran.step != RunStep::None && Reserved(ran.origin) &&
         w.disk.files.button == FormatButtonFile(w.m.button)) {
         o.Fire(ran.origin, MinuteOf(second));
-        o.firedAt.push_back(MinuteOf(second));
+        o.firedAt.emplace_back(ran.origin, MinuteOf(second));
     }
     if (w.m.ingredients.water < 0 || w.m.ingredients.beans < 0) o.Breach("a level below 0");
     if (ran.step != RunStep::Ended ||
@@ -160,9 +162,11 @@ inline int Tick(World& w, int second, Observed& o, int renames = INT_MAX) {
     if (!waterExact || !beansExact) o.Breach("a run did not draw exactly its total");
     o.runs.push_back({ran.code, ran.origin});
     int minute = -1;
-    if (Reserved(ran.origin) && !o.firedAt.empty()) {
-        minute = o.firedAt.front();
-        o.firedAt.erase(o.firedAt.begin());
+    const auto fired = std::find_if(o.firedAt.begin(), o.firedAt.end(),
+                                    [&ran](const auto& f) { return f.first == ran.origin; });
+    if (Reserved(ran.origin) && fired != o.firedAt.end()) {
+        minute = fired->second;
+        o.firedAt.erase(fired);
     } else if (Reserved(ran.origin)) {
         // Fired before the world was observed (its start files were left mid-run): in the
         // minute of its reservation, which no key can have changed while it ran.

@@ -19,6 +19,9 @@
 // The three files as a restart finds them; nullopt is a file that is missing.
 struct ModelDisk {
     StateFileTexts files;
+    // The progress file takes no write at all (a directory under its name, or bits that refuse
+    // the user): it keeps what it holds, or stays missing.
+    bool backupRefuses = false;
 
     std::optional<std::string>& Of(std::string_view name) {
         if (name == kButtonFile) return files.button;
@@ -32,6 +35,8 @@ struct ModelDisk {
     std::vector<std::string> Apply(const std::vector<FileImage>& writes, int limit = INT_MAX) {
         std::vector<std::string> renamed;
         for (const FileImage& write : writes) {
+            if (write.onlyWhile != nullptr && Of(write.onlyWhile) != write.holding) continue;
+            if (backupRefuses && std::string_view(write.name) == kBackUpFile) continue;
             std::optional<std::string>& file = Of(write.name);
             if (file == write.content) continue;
             if (static_cast<int>(renamed.size()) == limit) break;

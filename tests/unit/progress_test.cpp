@@ -196,8 +196,6 @@ TEST(ProgressSteps, LevelsOutsideTheUsualRangeStillTakeTheFixedSteps) {
         {4, 500, 11, 14, 400, 1},  // an odd amount grinds down by the same 10 g
         {6, 300, 10, 14, 0, 0},    // water equal to the cup size ends at 0 ml
         {7, 500, 0, 10, 0, 0},     // a cleaning from 500 ml ends at 0 ml
-        {7, 300, 0, 10, -200, 0},  // a run set going without a check runs its course
-        {4, 500, 6, 14, 400, -4},
     };
     for (const Case& c : cases) {
         StepBench run(c.code, c.water, c.beans, 0);
@@ -290,6 +288,64 @@ TEST(ProgressReset, ALevelEmptiedDuringARunStillEndsIt) {
     EXPECT_LT(1 + cold.RunToEnd(), 100);
     EXPECT_EQ(cold.m.backup.brewing, 0);
     EXPECT_EQ(cold.m.button.mode, 0);
+}
+
+// A step never draws what is not there: levels short of the next step end the run before it,
+// as a finished run ends, and no level falls below 0.
+TEST(ProgressRunsOut, LevelsShortOfTheNextStepEndTheRunAndStayAtOrAboveZero) {
+    struct Case {
+        const char* name;
+        int32_t code, water, beans, powder;
+        int ticks;  // the steps until the run has ended, the one that finds the level short
+                    // included
+        IngredientSensingData after;
+    };
+    const Case cases[] = {
+        {"a cleaning from 300 ml", 7, 300, 0, 0, 7, {.water = 0, .beans = 0, .powder = 0}},
+        {"a cleaning from 30 ml", 7, 30, 0, 0, 1, {.water = 30, .beans = 0, .powder = 0}},
+        {"a cleaning from below 0", 7, -20, 0, 0, 1, {.water = -20, .beans = 0, .powder = 0}},
+        {"grinding from 6 g", 4, 500, 6, 0, 4, {.water = 500, .beans = 0, .powder = 0}},
+        {"grinding from 1 g", 4, 500, 1, 0, 1, {.water = 500, .beans = 1, .powder = 0}},
+        // 30 ml a step from 200 ml: six steps to 20 ml, then the run ends with spent grounds.
+        {"brewing 300 ml from 200 ml", 6, 200, 100, 1, 7, {.water = 20, .beans = 100, .powder = 2}},
+        // No water went through the ground coffee: it stays ready for the next run.
+        {"brewing from 5 ml", 4, 5, 100, 1, 1, {.water = 5, .beans = 100, .powder = 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepBench run(c.code, c.water, c.beans, c.powder);
+        RunStep last = RunStep::None;
+        EXPECT_EQ(run.RunToEnd(&last), c.ticks);
+        EXPECT_EQ(last, RunStep::Ended);
+        EXPECT_EQ(run.m.ingredients, c.after);
+        EXPECT_FALSE(RunUnderWay(run.m.backup));
+        EXPECT_EQ(run.m.button.mode, 0);
+    }
+}
+
+// The ingredient file deleted during a run empties the levels: the run ends at its next step
+// and draws nothing from the empty levels.
+TEST(ProgressRunsOut, LevelsEmptiedDuringARunEndItAtZero) {
+    struct Case {
+        const char* name;
+        int32_t code;
+        int stepsBefore;
+    };
+    const Case cases[] = {{"cleaning", 7, 3},
+                          {"cold grinding", 4, 2},
+                          {"cold brewing", 4, 7},
+                          {"hot heating", 2, 4},
+                          {"hot brewing", 2, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepBench run(c.code, 1000, 100, 0);
+        for (int t = 0; t < c.stepsBefore; ++t) run.Step();
+        ASSERT_TRUE(RunUnderWay(run.m.backup));
+        run.m.ingredients = {};
+        run.RunToEnd();
+        EXPECT_FALSE(RunUnderWay(run.m.backup));
+        EXPECT_EQ(run.m.ingredients, (IngredientSensingData{}));
+    }
 }
 
 // A run set going with spent grounds in the basket can neither grind nor brew; once any
