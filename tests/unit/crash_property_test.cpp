@@ -145,8 +145,9 @@ std::string CompareRuns(const Observed& ref, const Observed& killed, int restart
     }
     named = Named{};
     DoneReservations repeatsLeft = done;  // each may run once more
-    // A run of the killed world that the reference does not have at this place, if named.
-    auto namedExtra = [&](std::size_t k) {
+    // A run of the killed world that the reference does not have at this place, if named: a
+    // repeat, or (`movedLevels`) a reservation that the levels a loss or a repeat moved let run.
+    auto namedExtra = [&](std::size_t k, bool movedLevels) {
         const RunOrigin origin = killed.runs[k].origin;
         if (!Reserved(origin)) return false;
         const auto repeat = std::find(repeatsLeft.begin(), repeatsLeft.end(),
@@ -156,14 +157,16 @@ std::string CompareRuns(const Observed& ref, const Observed& killed, int restart
             named.repeated = true;
             return true;
         }
-        return named.LevelsMoved();  // a reservation that the moved levels let run
+        return movedLevels && named.LevelsMoved();
     };
     auto same = [&](std::size_t k, std::size_t r) {
         return killed.runs[k] == ref.runs[r] && killed.runMinutes[k] == ref.runMinutes[r];
     };
     std::size_t k = 0;
     for (std::size_t r = 0; r < ref.runs.size(); ++r) {
-        while (k < killed.runs.size() && !same(k, r) && namedExtra(k)) ++k;
+        // The repeats first: a run lost with an unsaved progress file has no counterpart to
+        // look for past them, and the runs after it are the reference's own.
+        while (k < killed.runs.size() && !same(k, r) && namedExtra(k, false)) ++k;
         if (k < killed.runs.size() && same(k, r)) {
             ++k;
             continue;
@@ -171,6 +174,11 @@ std::string CompareRuns(const Observed& ref, const Observed& killed, int restart
         if (mayLoseARun) {
             mayLoseARun = false;
             named.lost = true;  // a named loss
+            continue;
+        }
+        while (k < killed.runs.size() && !same(k, r) && namedExtra(k, true)) ++k;
+        if (k < killed.runs.size() && same(k, r)) {
+            ++k;
             continue;
         }
         const int minute = ref.runMinutes[r];
@@ -189,7 +197,7 @@ std::string CompareRuns(const Observed& ref, const Observed& killed, int restart
         if (repeatInMinute && Contains(refusedAfterRestart, minute)) named.repeated = true;
         named.lost = true;
     }
-    while (k < killed.runs.size() && namedExtra(k)) ++k;
+    while (k < killed.runs.size() && namedExtra(k, true)) ++k;
     if (k != killed.runs.size()) return "a run that the machine would not have made";
     if (!named.LevelsMoved() && !(killed.levels == ref.levels)) return "the levels end elsewhere";
     return "";
@@ -362,13 +370,18 @@ class CrashProperty : public ::testing::TestWithParam<int> {};
 TEST_P(CrashProperty, EveryKillPointRestartsIntoTheRunsOfTheUninterruptedMachine) {
     const unsigned seed = EnvNumber("COFFEE_CRASH_SEED", std::random_device{}()) + GetParam();
     const unsigned scenarios = EnvNumber("COFFEE_CRASH_SCENARIOS", 250);
+    // The first scenario checked: a failure a long run printed replays in a second from its
+    // seed and number, the scenarios before it drawn and passed over.
+    const unsigned from = EnvNumber("COFFEE_CRASH_FROM", 0);
     std::mt19937 random(seed);
     Figures figures;
     for (unsigned n = 0; n < scenarios; ++n) {
         const Scenario s = Generate(random);
+        if (n < from) continue;
         const std::string breach = CheckScenario(s, figures);
         if (!breach.empty()) {
-            ADD_FAILURE() << "seed " << seed << ", scenario " << n << ": " << breach << "\n"
+            ADD_FAILURE() << "seed " << seed << ", scenario " << n << " (COFFEE_CRASH_FROM=" << n
+                          << "): " << breach << "\n"
                           << Describe(s);
             break;
         }
