@@ -41,10 +41,11 @@ TEST_F(FileReplace, AFileThatCannotBeReadIsThereAndIsNotWrittenOverUntilItReadsA
     EXPECT_EQ(why, EACCES);
     EXPECT_EQ(stillWhy, EACCES) << "it stays unread from one tick to the next";
     EXPECT_EQ(outcome, WriteOutcome::Refused);
-    EXPECT_EQ(Read("A.txt"), "1 1 1");
     EXPECT_EQ(Read("B.txt"), "9 9 9");
 
     ASSERT_EQ(chmod("A.txt", 0644), 0);
+    // Read only now: the bits that kept the machine out keep out an ordinary user's test too.
+    EXPECT_EQ(Read("A.txt"), "1 1 1");
     if (root) {
         ASSERT_EQ(seteuid(65534), 0);
     }
