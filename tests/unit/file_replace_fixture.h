@@ -47,6 +47,30 @@ protected:
     static void Write(const fs::path& path, const std::string& text) {
         ASSERT_TRUE(bench::WriteBytes(path, text)) << path;
     }
+    // Two files of an ordinary user, with that user's rights taken on: A.txt ("1 1 1") with the
+    // bits `aMode` and B.txt ("2 2 2"). Root passes every permission test, so it gives the
+    // directory and both files to uid 65534 and takes that uid as its effective one (back with
+    // seteuid(0) before it reads what the bits refuse); anyone else is bound by the bits already.
+    // True when the test runs as root.
+    bool TwoFilesOfAnOrdinaryUser(mode_t aMode) {
+        const bool root = geteuid() == 0;
+        [&] {
+            if (root) {
+                ASSERT_EQ(chown(dir_.path.c_str(), 65534, 65534), 0);
+            }
+            Write("A.txt", "1 1 1");
+            Write("B.txt", "2 2 2");
+            if (root) {
+                ASSERT_EQ(chown("A.txt", 65534, 65534), 0);
+                ASSERT_EQ(chown("B.txt", 65534, 65534), 0);
+            }
+            ASSERT_EQ(chmod("A.txt", aMode), 0);
+            if (root) {
+                ASSERT_EQ(seteuid(65534), 0);
+            }
+        }();
+        return root;
+    }
     // Every name in the working directory, so a leftover temporary file shows.
     std::vector<std::string> Names() const { return bench::Names(dir_.path); }
 

@@ -171,21 +171,8 @@ TEST_F(FileReplace, AMemberOfTheFilesGroupGivesTheReplacementThatGroup) {
 
 // A name that cannot take a write fails alone: the files after it are written all the same.
 TEST_F(FileReplace, AFileWhosePermissionBitsRefuseTheUserKeepsItsBytesAndStopsNothingElse) {
-    // Root passes every permission test; an ordinary user is what the bits bind.
-    const bool root = geteuid() == 0;
-    if (root) {
-        ASSERT_EQ(chown(dir_.path.c_str(), 65534, 65534), 0);
-    }
-    Write("A.txt", "1 1 1");
-    Write("B.txt", "2 2 2");
-    if (root) {
-        ASSERT_EQ(chown("A.txt", 65534, 65534), 0);
-        ASSERT_EQ(chown("B.txt", 65534, 65534), 0);
-    }
-    ASSERT_EQ(chmod("A.txt", 0444), 0);
-    if (root) {
-        ASSERT_EQ(seteuid(65534), 0);
-    }
+    const bool root = TwoFilesOfAnOrdinaryUser(0444);
+    if (HasFatalFailure()) return;
     const FileImage images[] = {{"A.txt", "8 8 8"}, {"B.txt", "9 9 9"}};
     const WriteOutcome outcome = Save(images);
     const WriteOutcome unchanged = Save({"A.txt", "1 1 1"});

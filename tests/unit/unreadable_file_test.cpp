@@ -14,21 +14,8 @@
 namespace {
 
 TEST_F(FileReplace, AFileThatCannotBeReadIsThereAndIsNotWrittenOverUntilItReadsAgain) {
-    // Root passes every permission test; an ordinary user is what the bits bind.
-    const bool root = geteuid() == 0;
-    if (root) {
-        ASSERT_EQ(chown(dir_.path.c_str(), 65534, 65534), 0);
-    }
-    Write("A.txt", "1 1 1");
-    Write("B.txt", "2 2 2");
-    if (root) {
-        ASSERT_EQ(chown("A.txt", 65534, 65534), 0);
-        ASSERT_EQ(chown("B.txt", 65534, 65534), 0);
-    }
-    ASSERT_EQ(chmod("A.txt", 0200), 0);
-    if (root) {
-        ASSERT_EQ(seteuid(65534), 0);
-    }
+    const bool root = TwoFilesOfAnOrdinaryUser(0200);
+    if (HasFatalFailure()) return;
     const bool there = LookAt("A.txt", kept_);
     const int why = kept_.Of("A.txt").unreadable;
     const FileImage images[] = {{"A.txt", "8 8 8"}, {"B.txt", "9 9 9"}};
