@@ -34,10 +34,11 @@ FORMATTED := $(sort $(shell find src tests -name '*.cpp' -o -name '*.h'))
 run: build
 	./build/release/coffee-sim
 
+# The simulator and its manual page only: the bench's programs build for `make bench`.
 build:
 	@scripts/ensure-packages $(RUN_PACKAGES)
 	cmake --preset release
-	cmake --build --preset release
+	cmake --build --preset release --target coffee-sim compressed_docs
 
 # The builds print their warnings and errors only, the test runs a page each: the failures and
 # the summary (scripts/quiet-ctest keeps the whole output in the build tree).
@@ -139,6 +140,7 @@ mutants:
 # its end. COFFEE_BENCH_SECONDS shortens the idle window (300 s) for a quick look.
 bench: build
 	@scripts/ensure-packages $(BENCH_PACKAGES)
+	cmake --build --preset release --target coffee-bench
 	./build/release/coffee-bench ./build/release/coffee-sim ./build/release/coffee-reference-loop \
 	  ./build/release/coffee-twin-loop > build/release/cost.md
 	cp build/release/cost.md docs/cost.md

@@ -57,7 +57,7 @@ bool AmountAccepted(const NumberEntry& amount, int32_t level, int32_t capacity) 
 }
 
 std::optional<int32_t> GroundCoffeeAnswer(int key, int32_t powder) {
-    if (key == 'y') return 1;
+    if (key == 'y') return kBasketReady;
     if (key == 'n') return powder;
     return std::nullopt;
 }

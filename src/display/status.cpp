@@ -160,7 +160,7 @@ void AppendStatusPanel(std::string& out, const std::tm& t, const ButtonDetection
     w.ReservationTime(b.cleanHour, b.cleanMinute);
     w.Put(kReservedCupLabel);
     const int32_t reserved = b.reservedConcentration;
-    if (reserved == 100 || reserved == 200 || reserved == 300) {
+    if (IsCupSize(reserved)) {
         w.Decimal(reserved);
         w.Line("ml");
     } else {

@@ -432,6 +432,9 @@ void SyncStateDirectory(KeptFiles& kept) {
     for (const std::string& directory : kept.unsynced) {
         const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) continue;
+        // A directory that cannot be synced leaves its renames made but perhaps not durable
+        // across a power cut; nothing the tick could still do would make them so, and the files
+        // themselves were synced before their renames.
         fsync(fd);
         close(fd);
     }
