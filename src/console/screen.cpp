@@ -20,23 +20,6 @@ constexpr const char* kMenuLines[] = {
     "---------------------------------",
 };
 
-// The part of a line that fits in `columns` columns, cut before the first character that does
-// not: a character of three or more bytes (the message's Hangul) takes two columns, any other
-// one.
-std::string FittedToColumns(const std::string& line, int columns) {
-    int used = 0;
-    std::size_t end = 0;
-    while (end < line.size()) {
-        const auto lead = static_cast<unsigned char>(line[end]);
-        const std::size_t bytes = lead < 0xc0 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-        const int width = bytes >= 3 ? 2 : 1;
-        if (used + width > columns) break;
-        used += width;
-        end += bytes;
-    }
-    return line.substr(0, end);
-}
-
 }  // namespace
 
 bool ScreenSetUp() {
@@ -91,6 +74,20 @@ std::optional<WindowSize> OutputWindow() {
 
 bool LayoutFits(const std::optional<WindowSize>& window) {
     return !window || (window->rows >= kLayoutRows && window->cols >= kLayoutColumns);
+}
+
+std::string FittedToColumns(const std::string& line, int columns) {
+    int used = 0;
+    std::size_t end = 0;
+    while (end < line.size()) {
+        const auto lead = static_cast<unsigned char>(line[end]);
+        const std::size_t bytes = lead < 0xc0 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+        const int width = bytes >= 3 ? 2 : 1;
+        if (used + width > columns) break;
+        used += width;
+        end += bytes;
+    }
+    return line.substr(0, end);
 }
 
 std::string SmallWindowText(WindowSize window) {

@@ -51,5 +51,9 @@ bool LayoutFits(const std::optional<WindowSize>& window);
 // window's rows and columns so that nothing scrolls; cursor at home.
 std::string SmallWindowText(WindowSize window);
 
+// The part of a UTF-8 line that fits in `columns` columns, cut before the first character that
+// does not: a character of three or more bytes (Hangul) takes two columns, any other one.
+std::string FittedToColumns(const std::string& line, int columns);
+
 // The columns at which a typed entry's echo wraps: the window's width, or the layout's 50.
 int EchoColumns();

@@ -13,17 +13,7 @@ namespace {
 void AppendRow(std::string& text, const std::string& row) {
     text += kBlankRow;
     text += '\r';
-    // A row stops at the last column: ASCII takes one, a Hangul syllable (three bytes) two.
-    int columns = 0;
-    for (std::size_t at = 0; at < row.size();) {
-        const auto lead = static_cast<unsigned char>(row[at]);
-        const std::size_t bytes = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        const int width = bytes == 3 ? 2 : 1;
-        if (columns + width > kLayoutColumns) break;
-        text.append(row, at, bytes);
-        columns += width;
-        at += bytes;
-    }
+    text += FittedToColumns(row, kLayoutColumns);  // a row stops at the last column
     text += '\n';
 }
 

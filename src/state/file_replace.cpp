@@ -83,10 +83,11 @@ std::string DirectoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The directory whose entry a rename changed, to be synced: "." for a bare name.
-std::string DirectoryToSync(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+// The directory that holds a path's entry, as a path of its own: "." for a bare name. A rename
+// changes it, a link lies in it, a missing file would be made in it.
+std::string ParentDirectory(const std::string& path) {
+    std::string directory = DirectoryOf(path);
+    return directory.empty() ? std::string(".") : directory;
 }
 
 // Whether this process may write where a link leads, by the link alone: the link is its
@@ -97,7 +98,7 @@ std::string DirectoryToSync(const std::string& path) {
 bool OwnLink(const std::string& path, const struct stat& link, bool& needsWriteCheck) {
     if (link.st_uid == geteuid()) return true;
     struct stat directory {};
-    if (stat(DirectoryToSync(path).c_str(), &directory) != 0) return false;
+    if (stat(ParentDirectory(path).c_str(), &directory) != 0) return false;
     needsWriteCheck = true;
     return directory.st_uid == geteuid();
 }
@@ -106,7 +107,7 @@ bool OwnLink(const std::string& path, const struct stat& link, bool& needsWriteC
 bool MayWriteAt(const std::string& path) {
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
     return errno == ENOENT &&
-           faccessat(AT_FDCWD, DirectoryToSync(path).c_str(), W_OK, AT_EACCESS) == 0;
+           faccessat(AT_FDCWD, ParentDirectory(path).c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 // The path of the last link of a chain leads to: a regular file, or nothing yet (a dangling
@@ -264,9 +265,6 @@ Done WriteTemporary(const std::string& path, const std::string& bytes, const Tar
     return Done::DiskRefused;
 }
 
-// The start-up load reads no more than this of a file; bytes past it are never read.
-constexpr off_t kLoadLimit = off_t{64} * 1024;
-
 // The write in place: the existing file opened for writing, never created, given the whole
 // record, cut to its length and synced. A kill at any instant must leave the old record or the
 // new one, never the new bytes followed by the old tail (990 90 1 over 1000 100 0 would read
@@ -285,7 +283,8 @@ Done WriteInPlace(const Target& t, const std::string& content) {
         return Done::Refused;
     }
     std::string bytes = content;
-    const off_t oldLength = std::min(st.st_size, kLoadLimit + 1);
+    // Bytes past the load's limit are never read: padding them would change nothing.
+    const off_t oldLength = std::min(st.st_size, static_cast<off_t>(kLoadLimit) + 1);
     if (oldLength > static_cast<off_t>(bytes.size())) {
         bytes.resize(static_cast<std::size_t>(oldLength), ' ');
     }
@@ -314,7 +313,7 @@ void RemoveTemporaries(const std::vector<Prepared>& prepared, std::size_t from) 
 Done Commit(const Prepared& p, KeptFiles& kept) {
     if (p.temporary.empty()) return WriteInPlace(p.target, *p.content);
     if (rename(p.temporary.c_str(), p.target.path.c_str()) == 0) {
-        std::string directory = DirectoryToSync(p.target.path);
+        std::string directory = ParentDirectory(p.target.path);
         if (std::find(kept.unsynced.begin(), kept.unsynced.end(), directory) ==
             kept.unsynced.end()) {
             kept.unsynced.push_back(std::move(directory));
@@ -380,7 +379,7 @@ WriteOutcome WriteFiles(std::span<const FileImage> files, KeptFiles& kept) {
             // Another program writes there, or the lock cannot be held (a directory that is
             // not there, or cannot be opened): the link is not followed, so no two programs
             // write one file.
-            const DirectoryLock lock = LockDirectoryOf(DirectoryToSync(p.target.path), kept.locks);
+            const DirectoryLock lock = LockDirectoryOf(ParentDirectory(p.target.path), kept.locks);
             if (lock == DirectoryLock::HeldElsewhere) file.linkRefusal = kLinkLockedElsewhere;
             p.target.refused = lock != DirectoryLock::Taken;
         }
@@ -447,7 +446,7 @@ bool LockLinkedDirectory(const char* name, KeptFiles& kept) {
     bool owned = false;
     const std::string path = LinkTarget(name, &owned);
     if (path.empty() || !owned) return true;  // never written through: nothing to lock
-    return LockDirectoryOf(DirectoryToSync(path), kept.locks) != DirectoryLock::HeldElsewhere;
+    return LockDirectoryOf(ParentDirectory(path), kept.locks) != DirectoryLock::HeldElsewhere;
 }
 
 bool FileHolds(const char* name, const std::string& bytes, KeptFiles& kept) {

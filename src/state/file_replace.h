@@ -13,6 +13,10 @@
 
 #include "state/directory_lock.h"
 
+// The start-up load reads no more than this of a state file: far more than any record needs,
+// and a file of any length, even one still growing, starts the machine as fast as a short one.
+inline constexpr std::size_t kLoadLimit = std::size_t{64} * 1024;
+
 struct FileImage {
     const char* name;     // bare name in the working directory
     std::string content;  // the exact bytes the file must hold

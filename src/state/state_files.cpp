@@ -59,10 +59,6 @@ void ReadFields(std::string_view text, std::span<int32_t* const> fields) {
     }
 }
 
-// The start-up load reads no more than this of a file: far more than any record needs, and a
-// file of any length, even one still growing, starts the machine as fast as a short one.
-constexpr std::size_t kLoadLimit = std::size_t{64} * 1024;
-
 // The first 64 KiB of a longer file, without the field the limit cuts in two: its digits
 // would read as another number.
 void CutAtTheLimit(std::string& text) {

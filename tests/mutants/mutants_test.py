@@ -4,20 +4,19 @@ first, so that the weakest files are read first; the script itself loaded from t
 never started.
   mutants_test.py SOURCE_DIR
 """
-import importlib.util
 import os
+import runpy
 import sys
+import types
 import unittest
 
 SOURCE = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else ".")
 
 
 def load_script():
-    spec = importlib.util.spec_from_file_location(
-        "mutants", os.path.join(SOURCE, "scripts", "mutants.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    # Run under a name of its own, so that the script's run is not started.
+    names = runpy.run_path(os.path.join(SOURCE, "scripts", "mutants.py"), run_name="mutants")
+    return types.SimpleNamespace(**names)
 
 
 mutants = load_script()
