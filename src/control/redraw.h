@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "state/records.h"
+#include "control/machine.h"
 
 // The bytes of the whole screen as the last tick left it: clear, menu, the status panel once a
 // tick has drawn one (that tick's time and records: a key's change waits for the next tick, as
