@@ -141,10 +141,13 @@ TEST_P(LoopInputTest, OnceInputHasEndedNoKeyIsTakenAndTheWaitSleepsToTheTurn) {
         EXPECT_EQ(input_.TakeKey(), 'e') << "a key before the end is still taken";
     }
     WaitAfterTick();  // finds the end
+    WatchedPipe stale;
     for (int pass = 0; pass < 2; ++pass) {
         EXPECT_EQ(input_.TakeKey(), std::nullopt);
-        WaitAfterTick();
+        stale.watched.readable = true;
+        WaitAfterTick({&stale.watched, 1});
         EXPECT_TRUE(PastTheTurn()) << "pass " << pass << ": the wait after the end spun";
+        EXPECT_FALSE(stale.watched.readable) << "pass " << pass;
     }
 }
 
