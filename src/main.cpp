@@ -1,6 +1,5 @@
 // The coffee machine controller: owns the whole machine and runs the loop of passes, each a
-// home repaint, a tick when the clock's second has changed, and at most one key.
-#include <algorithm>
+// redraw of what was lost, a tick when the clock's second has changed, and a key or a wait.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,35 +8,26 @@
 
 #include "console/clock.h"
 #include "console/command_line.h"
-#include "console/input_stream.h"
 #include "console/keyboard.h"
+#include "console/loop_input.h"
 #include "console/screen.h"
 #include "console/signal_guards.h"
 #include "console/terminal_mode.h"
 #include "control/keys.h"
+#include "control/machine.h"
 #include "control/recovery.h"
 #include "control/redraw.h"
 #include "control/tick.h"
 #include "state/directory_lock.h"
-#include "state/records.h"
+#include "state/state_files.h"
 
 namespace {
 
-// How long the loop may wait before its next pass: until the next change of the clock's second,
-// or sooner, when a pending escape sequence's time is up; 0 when a tick is due now.
-long NanosToWait(const Machine& machine, const KeyReader& keys) {
-    const long toSecond = NanosBeforeNextPass(ClockNow(), machine.tickMark);
-    const long toEscape = keys.NanosToDeadline();
-    if (toEscape < 0 || toSecond == 0) return toSecond;
-    return toEscape < toSecond ? std::max(toEscape, 1L) : toSecond;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (const auto status = AnswerCommandLine(argc, argv)) return *status;
-    // Before the terminal or a file is touched: a second program in the same directory leaves
-    // both exactly as it found them.
+// Locks the working directory and each directory a state file's link leads into, and loads the
+// three state files into the machine, all before the terminal is touched; the exit status when
+// the program cannot go on. A second program in the same directory leaves the terminal and the
+// files exactly as it found them.
+std::optional<int> LockAndLoad(Machine& machine) {
     switch (LockWorkingDirectory()) {
         case DirectoryLock::Taken: break;
         case DirectoryLock::HeldElsewhere:
@@ -48,9 +38,7 @@ int main(int argc, char** argv) {
                          std::strerror(errno));
             return 1;
     }
-    // The same for a program whose state files are links into the directory of another.
-    KeptFiles stateFiles;
-    if (const char* linked = LockStateFileLinks(stateFiles)) {
+    if (const char* linked = LockStateFileLinks(machine.stateFiles)) {
         std::fprintf(stderr, "coffee-sim: %s: 링크가 가리키는 디렉터리에서 이미 실행 중입니다\n",
                      linked);
         return 1;
@@ -63,58 +51,46 @@ int main(int argc, char** argv) {
                      std::strerror(load.error));
         return 1;
     }
+    machine.loaded = std::move(load.texts);
+    return std::nullopt;
+}
+
+// Takes the terminal and draws the screen; the first tick comes at the next turn of a second.
+void TakeScreen(Machine& machine) {
     static char outputBuffer[1 << 16];
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     InstallTerminalGuards();
     TakeTerminal();
-
-    Machine machine;
-    machine.stateFiles = std::move(stateFiles);
-    machine.loaded = std::move(load.texts);
     machine.screen.layout = ScreenSetUp();
     machine.tickMark = ClockNow().tv_sec;
-    bool inputEnded = false;
-    WaitTimer waitTimer;
-    KeyReader keys;
-    bool quietWait = false;  // the last wait ended with no key
+}
+
+// Acts on one key between ticks. A key read while a run is under way is discarded, not kept for
+// later; Ctrl-L still draws the screen again, which changes nothing of the run.
+KeyOutcome ActOnKey(int key, Machine& machine) {
+    if (key == 0 || (RunUnderWay(machine.backup) && key != kRedrawKey)) return KeyOutcome::Continue;
+    return DispatchKey(key, machine);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (const auto status = AnswerCommandLine(argc, argv)) return *status;
+    Machine machine;
+    if (const auto status = LockAndLoad(machine)) return *status;
+    TakeScreen(machine);
+    LoopInput input;
     TickBuffers tickBuffers;
 
     for (;;) {
-        // A continue or a resize asked for the whole screen again.
-        if (TakeRedrawRequest()) ShowWholeScreen(machine);
-        if (machine.screen.layout) HomeRepaint();
+        RedrawWhatWasLost(machine);
         // In a window too small for the layout the tick draws nothing, but its bells ring.
         if (TickDue(ClockNow().tv_sec, machine.tickMark)) RunTick(machine, tickBuffers);
-
-        // A wait that the timer ended found no key: one that came since is found by the next
-        // wait at once, so the pass does not look for one.
-        const bool look = !inputEnded &&
-                          !(quietWait && keys.NanosToDeadline() < 0 && StandardInput().Held() == 0);
-        quietWait = false;
-        const std::optional<int> taken = look ? keys.TakeKey() : std::nullopt;
-        if (taken) {
-            int key = *taken & 0xff;
-            // A key read while a run is under way is discarded, not kept for later; a redraw
-            // changes nothing of the run.
-            if (RunUnderWay(machine.backup) && key != kRedrawKey) key = 0;
-            if (key != 0 && DispatchKey(key, machine) == KeyOutcome::Quit) break;
-            continue;  // more bytes may be held in the stream already: poll them first
-        }
-
-        // Nothing to do until a key comes, the clock's second changes or a pending sequence's
-        // time is up.
-        const long timeout = NanosToWait(machine, keys);
-        if (timeout == 0) continue;  // the second turned during this pass: tick now
-        if (inputEnded) {
-            SleepNanos(timeout);
+        // After a key the next pass comes at once: more bytes may be held in the stream already.
+        if (const std::optional<int> key = input.TakeKey()) {
+            if (ActOnKey(*key, machine) == KeyOutcome::Quit) break;
         } else {
-            const KeyWait waited = WaitForKey(waitTimer, timeout);
-            quietWait = waited == KeyWait::TimedOut;
-            if (waited == KeyWait::EndOfInput) {
-                // A real end: no key can come, and the terminal, if any, has hung up.
-                inputEnded = true;
-                GiveTerminalBack();
-            }
+            input.Wait(machine.tickMark);
         }
     }
     ExitClear();

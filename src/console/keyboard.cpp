@@ -4,6 +4,8 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -126,24 +128,32 @@ int kbhit() {
     return in.Fill(0) == Arrival::Bytes ? 1 : 0;
 }
 
-KeyWait WaitForKey(const WaitTimer& timer, long timeoutNanos) {
+KeyWait WaitForKey(const WaitTimer& timer, long timeoutNanos, std::span<WatchedFd> also) {
     std::fflush(stdout);
     RawKeyModeForRead raw;
     InputStream& in = StandardInput();
     in.DropPendingEnd();
+    also = also.first(std::min(also.size(), kMostWatched));
+    for (WatchedFd& w : also) w.readable = false;
     // A byte the stream already holds (left by a typed line, or after a sequence) is a waiting
     // key; the descriptor knows nothing of it.
     if (in.Held() > 0) return KeyWait::Ready;
     // Setting the timer replaces any expiry an earlier wait left unread (the kernel counts the
     // expiries of a timer from its last setting), so an expiry is never read off.
     const bool timed = timer.Set(timeoutNanos);
-    pollfd watched[3] = {
-        {in.Fd(), POLLIN, 0}, {RedrawWakeFd(), POLLIN, 0}, {timer.Fd(), POLLIN, 0}};
-    const int count = timed ? 3 : 2;
+    // Standard input, the redraw wake, the watched descriptors, and the timer last, where it is
+    // left out when there is none.
+    std::array<pollfd, 3 + kMostWatched> watched{};
+    std::size_t count = 0;
+    watched[count++] = {in.Fd(), POLLIN, 0};
+    watched[count++] = {RedrawWakeFd(), POLLIN, 0};
+    for (const WatchedFd& w : also) watched[count++] = {w.fd, POLLIN, 0};
+    if (timed) watched[count++] = {timer.Fd(), POLLIN, 0};
     const int ready =
-        poll(watched, static_cast<nfds_t>(count), timed ? -1 : FallbackMillis(timeoutNanos));
+        poll(watched.data(), static_cast<nfds_t>(count), timed ? -1 : FallbackMillis(timeoutNanos));
     if (ready <= 0) return KeyWait::TimedOut;  // a signal came: the loop sees what it asked for
     if (watched[1].revents != 0) DrainRedrawWake();
+    for (std::size_t i = 0; i < also.size(); ++i) also[i].readable = watched[2 + i].revents != 0;
     if (watched[0].revents == 0) return KeyWait::TimedOut;
     switch (in.Fill(0)) {
         case Arrival::Bytes: return KeyWait::Ready;

@@ -4,8 +4,10 @@
 // of keys, which never waits, and its wait for a key.
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <optional>
+#include <span>
 
 #include "console/key_sequence.h"
 
@@ -59,12 +61,25 @@ private:
     int fd_ = -1;
 };
 
+// A descriptor the key wait watches beside standard input, and whether the last wait found it
+// readable. The wait only looks: whoever keeps the descriptor reads it.
+struct WatchedFd {
+    int fd = -1;
+    bool readable = false;
+};
+
+// The most descriptors a wait watches beside standard input, the redraw wake and its timer; the
+// poll set is a fixed array, so a wait allocates nothing.
+inline constexpr std::size_t kMostWatched = 4;
+
 // Waits up to timeoutNanos for a key; a byte already held in the stream is ready at once and
-// stays for the next reader. A signal that asks for a redraw ends the wait early (TimedOut).
-// EndOfInput only at a real end: a pipe or file at its end, a terminal hung up.
-// The deadline is kept to the microsecond: a plain poll timeout may end a millisecond or more
-// late (the kernel allows it a slack of a thousandth of the wait), and the tick would be late.
-KeyWait WaitForKey(const WaitTimer& timer, long timeoutNanos);
+// stays for the next reader. A signal that asks for a redraw ends the wait early (TimedOut), as
+// does a readable descriptor of `also` (the first kMostWatched of them are watched), which the
+// wait marks readable. EndOfInput only at a real end: a pipe or file at its end, a terminal hung
+// up. The deadline is kept to the microsecond: a plain poll timeout may end a millisecond or
+// more late (the kernel allows it a slack of a thousandth of the wait), and the tick would be
+// late.
+KeyWait WaitForKey(const WaitTimer& timer, long timeoutNanos, std::span<WatchedFd> also = {});
 
 // Sleeps for timeoutNanos without looking at standard input (used once input has ended).
 void SleepNanos(long timeoutNanos);

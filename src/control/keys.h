@@ -1,7 +1,7 @@
 // The key table: what each front-panel key does to the machine between ticks.
 #pragma once
 
-#include "state/records.h"
+#include "control/machine.h"
 
 enum class KeyOutcome { Continue, Quit };
 

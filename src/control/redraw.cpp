@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "console/screen.h"
+#include "console/signal_guards.h"
 #include "display/status.h"
 #include "display/warning.h"
 
@@ -24,4 +25,10 @@ void ShowWholeScreen(Machine& m) {
     m.screen.layout = LayoutFits(window);
     std::fputs(m.screen.layout ? WholeScreenText(m).c_str() : SmallWindowText(*window).c_str(),
                stdout);
+}
+
+void RedrawWhatWasLost(Machine& m) {
+    if (TakeRedrawRequest()) ShowWholeScreen(m);
+    // In a window too small for the layout its message stands, with nothing at home to mend.
+    if (m.screen.layout) HomeRepaint();
 }

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "control/machine.h"
 #include "control/step.h"
-#include "state/records.h"
 
 // What one tick leaves for the next: the step's outcome and the frame's bytes, whose storage
 // the next tick reuses, so that a waiting tick allocates nothing. The main loop keeps it.

@@ -1,5 +1,5 @@
-// The machine's whole state: three records that have a state file each, the tick's decision,
-// the scalars the main loop keeps beside them, and the named codes they hold.
+// The machine's records: three that have a state file each, the tick's decision, the scalars a
+// tick steps over beside them, and the named codes they hold.
 // Field order is the order in the files; every field is a signed 32-bit integer there.
 //
 // Words used for one thing each, here and in the code:
@@ -18,11 +18,8 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <string>
-
-#include "state/file_replace.h"
 
 // --- Codes ---
 
@@ -146,20 +143,6 @@ struct Reservations {
     bool operator==(const Reservations&) const = default;
 };
 
-// What the screen shows, so that it can be drawn again whole after it was lost.
-struct ScreenShown {
-    bool layout = true;       // false while a window too small for it shows a message instead
-    bool panelDrawn = false;  // a tick has drawn the status panel
-    std::tm tickTime{};       // the tick time of the last panel
-    int warningCode = 0;      // the warning panel that stands until the next tick, 0 none
-    // The records the last panel showed: a redraw shows what that tick drew, not a key's change
-    // that no tick has taken yet.
-    ButtonDetectionData button;
-    IngredientSensingData ingredients;
-    BackUpData backup;
-    std::string fileNotice;  // the notice of unreadable state files on the dialog rows, if any
-};
-
 // What one tick steps over: the records and the scalars the controller's decisions read and
 // change. Nothing here touches a file or the terminal.
 struct ControllerRecords {
@@ -182,14 +165,6 @@ struct StateFileTexts {
     std::optional<std::string> backup;
 
     bool operator==(const StateFileTexts&) const = default;
-};
-
-// Everything the main loop owns, handed down by reference for the length of a call.
-struct Machine : ControllerRecords {
-    std::time_t tickMark = 0;  // whole seconds of the calendar clock
-    ScreenShown screen;
-    KeptFiles stateFiles;   // how the process writes the state files, and this tick's reads
-    StateFileTexts loaded;  // the start-up load, taken before the terminal, for the first tick
 };
 
 // --- Predicates over the codes ---

@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "control/machine.h"
 #include "control/step.h"
 #include "control/tick.h"
 #include "state/records.h"

@@ -4,6 +4,7 @@
 
 #include "control/buttons.h"
 #include "control/keys.h"
+#include "control/machine.h"
 
 namespace {
 

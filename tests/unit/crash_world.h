@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "control/keys.h"
+#include "control/machine.h"
 #include "dialogs/reservation.h"
 #include "dialogs/supply.h"
 

@@ -15,7 +15,7 @@ using enum ReservationState;
 
 // The machine as the progress step sees it, with a run accepted by this tick's check.
 struct StepBench {
-    Machine m;
+    ControllerRecords m;
 
     StepBench(int32_t code, int32_t water, int32_t beans, int32_t powder, int32_t mode = 1) {
         m.command.executionCode = code;
@@ -52,7 +52,7 @@ void ExpectExtractionRun(StepBench& run, const std::vector<ExtractionTick>& tabl
         const ExtractionTick& want = table[i];
         const bool last = i + 1 == table.size();
         const RunStep save = run.Step();
-        const Machine& m = run.m;
+        const ControllerRecords& m = run.m;
         SCOPED_TRACE(testing::Message() << "tick " << i + 1);
         EXPECT_EQ(m.backup.heating, want.heating);
         EXPECT_EQ(m.heatTicks, want.heatTicks);
@@ -210,7 +210,7 @@ TEST(ProgressSteps, NoRunChangesNothing) {
     for (int32_t code : {0, 8, -1}) {
         StepBench run(code, 300, 20, 2, 0);
         run.m.backup = {.startWater = 1000, .startBeans = 100};
-        const Machine before = run.m;
+        const ControllerRecords before = run.m;
         EXPECT_EQ(run.Step(), RunStep::None) << code;
         EXPECT_EQ(run.m.ingredients, before.ingredients) << code;
         EXPECT_EQ(run.m.backup, before.backup) << code;  // start levels of the last run stay

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/clock.h"
+#include "control/machine.h"
 #include "control/redraw.h"
 #include "control/step.h"
 #include "control/tick.h"
