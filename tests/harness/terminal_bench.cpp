@@ -36,6 +36,10 @@ namespace {
 
 std::string DefaultBinary() { return COFFEE_SIM_PATH; }
 
+// How long the output must stay quiet after a tick's clock row for the rest of its frame to be
+// in: the bytes of one write follow each other within microseconds even on a loaded machine.
+constexpr int kFrameRestMs = 20;
+
 // libfaketime keeps its clock in a shared-memory segment and a semaphore named after the
 // process that loaded it, and removes them only when that process exits on its own: every
 // simulator a test kills would leave both in /dev/shm. The bench removes them once it has
@@ -562,7 +566,7 @@ bool TerminalBench::WaitForRowContaining(int row, std::string_view text, double 
 bool TerminalBench::WaitForTicks(int n, double timeoutSeconds) {
     std::string last = Row(kClockRow);
     int seen = 0;
-    return WaitFor(
+    const bool done = WaitFor(
         [&] {
             std::string now = Row(kClockRow);
             if (now != last) {
@@ -572,6 +576,13 @@ bool TerminalBench::WaitForTicks(int n, double timeoutSeconds) {
             return seen >= n;
         },
         timeoutSeconds);
+    // A frame is one write, but a busy machine's pseudo-terminal may hand it over in two reads,
+    // the clock row in the first: take the rest of it before anyone looks at the cursor.
+    if (done) {
+        while (PumpOnce(kFrameRestMs)) {
+        }
+    }
+    return done;
 }
 
 void TerminalBench::Send(std::string_view bytes) {
