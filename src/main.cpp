@@ -15,11 +15,11 @@
 #include "console/signal_guards.h"
 #include "console/terminal_mode.h"
 #include "control/keys.h"
-#include "control/recovery.h"
 #include "control/redraw.h"
 #include "control/tick.h"
 #include "state/directory_lock.h"
 #include "state/records.h"
+#include "state/state_files.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     }
     // A state file that is there but cannot be read stops the program here, before its
     // defaults could be written over the operator's saved state.
-    StateFileLoad load = Recover();
+    StateFileLoad load = LoadStateFiles();
     if (load.unreadable != nullptr) {
         std::fprintf(stderr, "coffee-sim: cannot read %s: %s\n", load.unreadable,
                      std::strerror(load.error));

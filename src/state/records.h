@@ -23,6 +23,7 @@
 #include <string>
 
 #include "state/file_replace.h"
+#include "state/warnings.h"
 
 // --- Codes ---
 
@@ -53,11 +54,7 @@ inline constexpr int32_t kCodeFirstExtraction = 1;
 inline constexpr int32_t kCodeLastExtraction = 6;
 inline constexpr int32_t kCodeCleaning = 7;
 
-// `warningCode`.
-inline constexpr int32_t kWarningNone = 0;
-inline constexpr int32_t kWarningWater = 1;         // not enough water
-inline constexpr int32_t kWarningBeans = 2;         // not enough beans and no ground coffee
-inline constexpr int32_t kWarningSpentGrounds = 3;  // spent grounds in the basket
+// `warningCode`: its codes and the table of the warnings are in state/warnings.h.
 
 // The state of a reservation. It lives in memory only: no file holds it.
 enum class ReservationState {

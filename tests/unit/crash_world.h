@@ -16,6 +16,7 @@
 #include "dialogs/supply.h"
 
 #include "model_machine.h"
+#include "record_bytes.h"
 
 namespace crash {
 
@@ -143,13 +144,12 @@ inline int Tick(World& w, int second, Observed& o, int renames = INT_MAX) {
     // A fire counts once the button file names the reserved run; a run's end once the
     // ingredient file shows it, which a restart reads as the run being over.
     if (idleTick && ran.step != RunStep::None && Reserved(ran.origin) &&
-        w.disk.files.button == FormatButtonFile(w.m.button)) {
+        w.disk.files.button == RecordBytes(w.m.button)) {
         o.Fire(ran.origin, MinuteOf(second));
         o.firedAt.emplace_back(ran.origin, MinuteOf(second));
     }
     if (w.m.ingredients.water < 0 || w.m.ingredients.beans < 0) o.Breach("a level below 0");
-    if (ran.step != RunStep::Ended ||
-        w.disk.files.ingredients != FormatIngredientFile(w.m.ingredients)) {
+    if (ran.step != RunStep::Ended || w.disk.files.ingredients != RecordBytes(w.m.ingredients)) {
         return made;
     }
     // The run drew exactly its total from the start levels it recorded.
