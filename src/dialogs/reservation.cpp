@@ -9,6 +9,11 @@
 
 namespace {
 
+// The rows of the longest path, the extraction's: the choice, the time, the cup size and the
+// temperature. The dialog area is as tall as it.
+constexpr int kDialogRows = 4;
+static_assert(kDialogRows == kDialogArea.rows, "the dialog area holds the reservation dialog");
+
 constexpr int kTimePromptColumns = 21;  // "추출예약 시간 설정 : " and "청소예약 시간 설정 : "
 
 // Writes the time prompt with its template and reads the time; the echo of the Enter leaves
@@ -72,5 +77,5 @@ void ReservationButtonInterface(int /*key*/, ButtonDetectionData& button,
     }
     // Rows not written are passed over with line ends, so both paths, and an early end, close
     // from row 15.
-    area.Close(kDialogArea.rows);
+    area.Close(kDialogRows);
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "console/rows.h"
@@ -34,6 +35,27 @@ constexpr auto kExtractTimeLabel = RightAligned<27>("추출 예약 시간");
 constexpr auto kCleanTimeLabel = RightAligned<27>("청소 예약 시간");
 constexpr auto kReservedCupLabel = RightAligned<27>("커피 예약 농도");
 constexpr auto kReservedTemperatureLabel = RightAligned<27>("커피 예약 온도");
+
+template <std::size_t N>
+constexpr std::string_view View(const std::array<char, N>& label) {
+    return {label.data(), label.size()};
+}
+
+// The labels of the panel's inner rows, top to bottom, between its two borders: the rows of
+// its area, each its label and its value.
+constexpr std::string_view kLabels[] = {
+    View(kClockLabel),       View(kStateLabel),       View(kCupLabel),
+    View(kTemperatureLabel), View(kWaterLabel),       View(kBeansLabel),
+    View(kBasketLabel),      View(kSpentLabel),       View(kExtractTimeLabel),
+    View(kCleanTimeLabel),   View(kReservedCupLabel), View(kReservedTemperatureLabel),
+};
+static_assert(std::size(kLabels) + 2 == kStatusArea.rows, "a row of the area for each line");
+
+constexpr std::size_t LabelBytes() {
+    std::size_t bytes = 0;
+    for (std::string_view label : kLabels) bytes += label.size();
+    return bytes;
+}
 
 constexpr CursorMove kDownToPanel = DownTo(kStatusArea.first);
 constexpr std::string_view kToPanel = kDownToPanel.View();
@@ -102,14 +124,11 @@ std::string_view PresentMark(int32_t powder) {
     return kUnknownMark;
 }
 
-// The most the panel can take: its constants, the longest state word, and every number as
-// long as a 32-bit number can be, with a little over.
+// The most the panel can take: its constants, the longest state word, and a number on every
+// row as long as a 32-bit number can be, with a little over.
 constexpr std::size_t kLongestPanel =
-    kToPanel.size() + kTop.size() + kClockLabel.size() + kStateLabel.size() + kCupLabel.size() +
-    kTemperatureLabel.size() + kWaterLabel.size() + kBeansLabel.size() + kBasketLabel.size() +
-    kSpentLabel.size() + kExtractTimeLabel.size() + kCleanTimeLabel.size() +
-    kReservedCupLabel.size() + kReservedTemperatureLabel.size() + kWaterOfTank.size() +
-    kBeansOfHopper.size() + kBottom.size() + kHomeFromPanel.size() + 12 * kDecimalBytes + 64;
+    kToPanel.size() + kTop.size() + LabelBytes() + kWaterOfTank.size() + kBeansOfHopper.size() +
+    kBottom.size() + kHomeFromPanel.size() + std::size(kLabels) * kDecimalBytes + 64;
 
 }  // namespace
 
