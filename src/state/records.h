@@ -6,7 +6,9 @@
 //   button record      ButtonDetectionData, what the operator has asked for
 //   ingredient record  IngredientSensingData, what the machine holds
 //   progress record    BackUpData, the run under way and the levels it started from
-//   cup size           `concentration` (the design's name for it), in ml: 100, 200 or 300
+//   cup size           in ml, 100, 200 or 300: `cupSize` in the code, `concentration` and
+//                      `reservedConcentration` as the record's fields (the files' and the
+//                      design's names); "Volume" and 농도 on the screen
 //   grounds basket     `powder`: empty, ground coffee ready, or spent grounds
 //   run                an extraction or a cleaning, from the tick its check accepts it to the
 //                      tick its last step ends it

@@ -30,7 +30,7 @@ struct Key {
     char key;
     int choice = 0;  // S: 1 water, 2 beans, 3 ground coffee; R: 1 extraction, 2 cleaning
     int amount = 0;  // S 1 and 2: the amount; S 3: 1 for y; R: the minute of the day, -1 none
-    int size = 0;    // R 1: the strength key '1' to '3'
+    int size = 0;    // R 1: the cup size key '1' to '3'
     int hot = 0;     // R 1: the temperature key '1' or '2'
 };
 
@@ -65,7 +65,7 @@ inline void Press(const Key& k, ControllerRecords& records) {
             ApplyTime(time, b.cleanHour, b.cleanMinute);
         } else {
             ApplyTime(time, b.extractHour, b.extractMinute);
-            b.reservedConcentration = ReservedConcentrationForKey('0' + k.size);
+            b.reservedConcentration = ReservedCupSizeForKey('0' + k.size);
             b.reservedTemperature = ReservedTemperatureForKey('0' + k.hot);
         }
         return;
