@@ -24,15 +24,15 @@ constexpr const char* kMenuLines[] = {
 static_assert(std::size(kMenuLines) == kMenuArea.rows, "one line for each row of the menu");
 
 // The layout's size in words: "33" and "50".
-const std::string kRowsText = std::to_string(kLayoutRows);
-const std::string kColumnsText = std::to_string(kLayoutColumns);
+std::string RowsText() { return std::to_string(kLayoutRows); }
+std::string ColumnsText() { return std::to_string(kLayoutColumns); }
 
 }  // namespace
 
 bool ScreenSetUp() {
     std::fputs(kClearScreen, stdout);
     // The terminal's window operation 8: resize the text area to these rows and columns.
-    std::fputs(("\033[8;" + kRowsText + ";" + kColumnsText + "t").c_str(), stdout);
+    std::fputs(("\033[8;" + RowsText() + ";" + ColumnsText() + "t").c_str(), stdout);
     // The terminal acts on the request before the window is measured, as far as it will.
     std::fflush(stdout);
     const std::optional<WindowSize> window = OutputWindow();
@@ -101,8 +101,8 @@ std::string FittedToColumns(const std::string& line, int columns) {
 std::string SmallWindowText(WindowSize window) {
     const std::string has = std::to_string(window.rows) + "x" + std::to_string(window.cols);
     const std::string lines[] = {
-        "창이 작습니다: " + kRowsText + "행 " + kColumnsText + "열이 필요합니다",
-        "Too small: needs " + kRowsText + " rows x " + kColumnsText + " columns",
+        "창이 작습니다: " + RowsText() + "행 " + ColumnsText() + "열이 필요합니다",
+        "Too small: needs " + RowsText() + " rows x " + ColumnsText() + " columns",
         "지금 창 / window now: " + has,
         "S와 R은 창이 충분히 커지면 다시 됩니다",
         "S, R work again once it is large enough",

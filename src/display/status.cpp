@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <numeric>
 #include <string_view>
 
 #include "console/rows.h"
@@ -51,11 +52,16 @@ constexpr std::string_view kLabels[] = {
 };
 static_assert(std::size(kLabels) + 2 == kStatusArea.rows, "a row of the area for each line");
 
-constexpr std::size_t LabelBytes() {
-    std::size_t bytes = 0;
-    for (std::string_view label : kLabels) bytes += label.size();
-    return bytes;
+// The label of an inner row of the panel, by its name in console/rows.h.
+constexpr std::string_view Label(int row) {
+    return kLabels[static_cast<std::size_t>(row - kClockRow)];
 }
+static_assert(Label(kReservedTemperatureRow) == View(kReservedTemperatureLabel),
+              "the labels in the order of the rows");
+
+constexpr std::size_t kLabelBytes =
+    std::accumulate(std::begin(kLabels), std::end(kLabels), std::size_t{0},
+                    [](std::size_t bytes, std::string_view label) { return bytes + label.size(); });
 
 constexpr CursorMove kDownToPanel = DownTo(kStatusArea.first);
 constexpr std::string_view kToPanel = kDownToPanel.View();
@@ -127,7 +133,7 @@ std::string_view PresentMark(int32_t powder) {
 // The most the panel can take: its constants, the longest state word, and a number on every
 // row as long as a 32-bit number can be, with a little over.
 constexpr std::size_t kLongestPanel =
-    kToPanel.size() + kTop.size() + LabelBytes() + kWaterOfTank.size() + kBeansOfHopper.size() +
+    kToPanel.size() + kTop.size() + kLabelBytes + kWaterOfTank.size() + kBeansOfHopper.size() +
     kBottom.size() + kHomeFromPanel.size() + std::size(kLabels) * kDecimalBytes + 64;
 
 }  // namespace
@@ -149,35 +155,35 @@ void AppendStatusPanel(std::string& out, const std::tm& t, const ButtonDetection
     Writer w{panel};
     w.Put(kToPanel);
     w.Put(kTop);
-    w.Put(kClockLabel);
+    w.Put(Label(kClockRow));
     w.TwoDigits(t.tm_hour);
     w.Put(':');
     w.TwoDigits(t.tm_min);
     w.Put(':');
     w.TwoDigits(t.tm_sec);
     w.Put('\n');
-    w.Put(kStateLabel);
+    w.Put(Label(kStateRow));
     w.Line(StateWord(p));
-    w.Put(kCupLabel);
+    w.Put(Label(kCupRow));
     w.Decimal(b.concentration);
     w.Line("ml");
-    w.Put(kTemperatureLabel);
+    w.Put(Label(kTemperatureRow));
     w.Line(TemperatureWord(b.temperature, kUnknownTemperature));
-    w.Put(kWaterLabel);
+    w.Put(Label(kWaterRow));
     w.Decimal(i.water);
     w.Put(kWaterOfTank);
-    w.Put(kBeansLabel);
+    w.Put(Label(kBeansRow));
     w.Decimal(i.beans);
     w.Put(kBeansOfHopper);
-    w.Put(kBasketLabel);
+    w.Put(Label(kBasketRow));
     w.Line(PresentMark(i.powder));
-    w.Put(kSpentLabel);
+    w.Put(Label(kSpentRow));
     w.Line(i.powder == kBasketSpent ? "O" : "X");
-    w.Put(kExtractTimeLabel);
+    w.Put(Label(kExtractTimeRow));
     w.ReservationTime(b.extractHour, b.extractMinute);
-    w.Put(kCleanTimeLabel);
+    w.Put(Label(kCleanTimeRow));
     w.ReservationTime(b.cleanHour, b.cleanMinute);
-    w.Put(kReservedCupLabel);
+    w.Put(Label(kReservedCupRow));
     const int32_t reserved = b.reservedConcentration;
     if (IsCupSize(reserved)) {
         w.Decimal(reserved);
@@ -185,7 +191,7 @@ void AppendStatusPanel(std::string& out, const std::tm& t, const ButtonDetection
     } else {
         w.Line(kUnknownNumber);
     }
-    w.Put(kReservedTemperatureLabel);
+    w.Put(Label(kReservedTemperatureRow));
     w.Line(TemperatureWord(b.reservedTemperature, kUnknownTemperature));
     w.Put(kBottom);
     w.Put(kHomeFromPanel);
