@@ -8,11 +8,11 @@
 # its waiting tick and writes docs/cost.md, `make fuzz` runs the fuzz targets, `make soak` the
 # crash and start-up tests at length, `make mutants` the tests against one-line changes to src/
 # and lists the changes that no test caught.
-RUN_PACKAGES     := cmake ninja-build g++
+RUN_PACKAGES     := cmake ninja-build g++ python3
 TEST_PACKAGES    := cmake ninja-build g++ clang libgtest-dev libvterm-dev pkg-config faketime libfaketime \
                     dpkg-dev binutils lintian devscripts groff-base libxml2-utils python3
-PACKAGE_PACKAGES := cmake ninja-build g++ dpkg-dev binutils
-FUZZ_PACKAGES    := cmake ninja-build clang libclang-rt-dev
+PACKAGE_PACKAGES := cmake ninja-build g++ dpkg-dev binutils python3
+FUZZ_PACKAGES    := cmake ninja-build clang libclang-rt-dev python3
 BENCH_PACKAGES   := strace
 LINT_PACKAGES    := cmake ninja-build g++ clang-tidy cppcheck clang-format python3
 JOBS ?= $(shell nproc)

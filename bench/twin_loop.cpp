@@ -18,6 +18,7 @@
 #include <string>
 
 #include "control/step.h"
+#include "state/record_text.h"
 #include "state/state_files.h"
 
 namespace {
@@ -111,14 +112,19 @@ int main() {
     // which changes none of its bytes' kinds or number.
     ControllerRecords records;
     records.firstTick = 0;
-    WriteFile(kButtonFile, FormatButtonFile(records.button));
-    WriteFile(kIngredientFile, FormatIngredientFile(records.ingredients));
-    WriteFile(kBackUpFile, FormatBackUpFile(records.backup));
+    std::string bytes;
+    FormatRecordInto(bytes, records.button);
+    WriteFile(kButtonFile, bytes);
+    FormatRecordInto(bytes, records.ingredients);
+    WriteFile(kIngredientFile, bytes);
+    FormatRecordInto(bytes, records.backup);
+    WriteFile(kBackUpFile, bytes);
     Twin t;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    t.frame = "\b-\b" + TickFrame(local, kWarningNone, records);  // the home repaint, then the tick
+    FormatTickFrame(local, kWarningNone, records, t.frame);
+    t.frame.insert(0, "\b-\b");  // the home repaint, then the tick
     int wake[2];
     if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) return 1;
     t.wake = wake[0];

@@ -15,7 +15,6 @@
 #include "console/terminal_mode.h"
 #include "control/keys.h"
 #include "control/machine.h"
-#include "control/recovery.h"
 #include "control/redraw.h"
 #include "control/tick.h"
 #include "state/directory_lock.h"
@@ -45,7 +44,7 @@ std::optional<int> LockAndLoad(Machine& machine) {
     }
     // A state file that is there but cannot be read stops the program here, before its
     // defaults could be written over the operator's saved state.
-    StateFileLoad load = Recover();
+    StateFileLoad load = LoadStateFiles();
     if (load.unreadable != nullptr) {
         std::fprintf(stderr, "coffee-sim: cannot read %s: %s\n", load.unreadable,
                      std::strerror(load.error));

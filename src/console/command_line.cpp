@@ -1,14 +1,20 @@
 #include "console/command_line.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
+
+#include "console/rows.h"
 
 namespace {
 
-constexpr std::string_view kUsage =
+constexpr std::string_view kUsageHead =
     "Usage: coffee-sim [--help | --version]\n"
     "Console simulator of a coffee machine controller. With no argument it runs at\n"
-    "this terminal, which must show UTF-8 and have at least 33 rows and 50 columns.\n"
+    "this terminal, which must show UTF-8 and have at least ";
+// The layout's size goes between the two parts.
+constexpr std::string_view kUsageTail =
+    ".\n"
     "In a smaller window a message says so and the machine goes on, but S and R do\n"
     "nothing there; they work again once the window is large enough.\n"
     "\n"
@@ -42,6 +48,13 @@ constexpr std::string_view kUsage =
     "\n"
     "See man coffee-sim for the dialogs, the warnings and the file formats.\n";
 
+const std::string& Usage() {
+    static const std::string usage = std::string(kUsageHead) + std::to_string(kLayoutRows) +
+                                     " rows and " + std::to_string(kLayoutColumns) + " columns" +
+                                     std::string(kUsageTail);
+    return usage;
+}
+
 constexpr std::string_view kVersion = "coffee-sim " COFFEE_VERSION "\n";
 
 // Writes the whole text and flushes it: false when any of it could not be written.
@@ -61,16 +74,16 @@ CommandLineAction DecideCommandLine(int argc, const char* const* argv) {
     return CommandLineAction::Misuse;
 }
 
-std::string_view UsageText() { return kUsage; }
+std::string_view UsageText() { return Usage(); }
 
 std::string_view VersionText() { return kVersion; }
 
 std::optional<int> AnswerCommandLine(int argc, const char* const* argv) {
     switch (DecideCommandLine(argc, argv)) {
         case CommandLineAction::Run: return std::nullopt;
-        case CommandLineAction::Help: return WriteAll(stdout, kUsage) ? 0 : 1;
+        case CommandLineAction::Help: return WriteAll(stdout, Usage()) ? 0 : 1;
         case CommandLineAction::Version: return WriteAll(stdout, kVersion) ? 0 : 1;
-        case CommandLineAction::Misuse: WriteAll(stderr, kUsage); return 2;
+        case CommandLineAction::Misuse: WriteAll(stderr, Usage()); return 2;
     }
     return 2;
 }

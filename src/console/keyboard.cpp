@@ -119,15 +119,6 @@ long KeyReader::NanosToDeadline() const {
     return left > 0 ? left : 0;
 }
 
-int kbhit() {
-    std::fflush(stdout);
-    RawKeyModeForRead raw;
-    InputStream& in = StandardInput();
-    in.DropPendingEnd();
-    if (in.Held() > 0) return 1;
-    return in.Fill(0) == Arrival::Bytes ? 1 : 0;
-}
-
 KeyWait WaitForKey(const WaitTimer& timer, long timeoutNanos, std::span<WatchedFd> also) {
     std::fflush(stdout);
     RawKeyModeForRead raw;

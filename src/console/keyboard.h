@@ -19,9 +19,6 @@ inline constexpr int kRedrawKey = 0x0c;
 // come. EOF at the end of input. For the dialogs, where no tick can be due.
 int getch();
 
-// 1 when a key can be read at once (it stays in the stream for the next reader), else 0.
-int kbhit();
-
 // The main loop's keys. A key is taken only from bytes that have come: the loop never waits
 // inside a key for the rest of an escape sequence, since a tick may fall due meanwhile. A
 // sequence begun stays pending from pass to pass until its rest comes or the escape time

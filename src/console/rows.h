@@ -1,7 +1,10 @@
 // The rows of the fixed 33x50 screen, named once: the menu, the dialog area, the status panel
 // and the warning panel, and the cursor moves that reach them. Every drawing starts and ends at
 // home (row 1, column 1) and moves only by relative counts of rows, each made here from the
-// rows it joins, so a row added to an area moves every count that depends on it.
+// rows it joins, so a row added to an area moves every count that depends on it. The size and
+// the rows of the layout are these numbers only; each area's drawing asserts, when the program
+// is built, that it has one line for each row of its area (the menu in console/screen.cpp, the
+// dialogs in dialogs/, the panels in display/), and the areas must fill the screen.
 #pragma once
 
 #include <array>

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -19,12 +21,18 @@ constexpr const char* kMenuLines[] = {
     "   Q Quit        종료",
     "---------------------------------",
 };
+static_assert(std::size(kMenuLines) == kMenuArea.rows, "one line for each row of the menu");
+
+// The layout's size in words: "33" and "50".
+std::string RowsText() { return std::to_string(kLayoutRows); }
+std::string ColumnsText() { return std::to_string(kLayoutColumns); }
 
 }  // namespace
 
 bool ScreenSetUp() {
     std::fputs(kClearScreen, stdout);
-    std::fputs("\033[8;33;50t", stdout);
+    // The terminal's window operation 8: resize the text area to these rows and columns.
+    std::fputs(("\033[8;" + RowsText() + ";" + ColumnsText() + "t").c_str(), stdout);
     // The terminal acts on the request before the window is measured, as far as it will.
     std::fflush(stdout);
     const std::optional<WindowSize> window = OutputWindow();
@@ -93,8 +101,8 @@ std::string FittedToColumns(const std::string& line, int columns) {
 std::string SmallWindowText(WindowSize window) {
     const std::string has = std::to_string(window.rows) + "x" + std::to_string(window.cols);
     const std::string lines[] = {
-        "창이 작습니다: 33행 50열이 필요합니다",
-        "Too small: needs 33 rows x 50 columns",
+        "창이 작습니다: " + RowsText() + "행 " + ColumnsText() + "열이 필요합니다",
+        "Too small: needs " + RowsText() + " rows x " + ColumnsText() + " columns",
         "지금 창 / window now: " + has,
         "S와 R은 창이 충분히 커지면 다시 됩니다",
         "S, R work again once it is large enough",

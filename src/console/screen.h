@@ -9,8 +9,8 @@
 
 #include "console/rows.h"
 
-// "%50s" with " ": the 50 spaces that blank one row, without its line end.
-inline const std::string kBlankRow(50, ' ');
+// "%50s" with " ": the spaces that blank one row, without its line end.
+inline const std::string kBlankRow(kLayoutColumns, ' ');
 
 // The bytes that clear the screen and put the cursor at home.
 inline constexpr const char* kClearScreen = "\033[H\033[2J\033[3J";

@@ -6,9 +6,9 @@ int32_t ExtractButtonInterface() { return kModeExtract; }
 
 int32_t CleaningButtonInterface() { return kModeClean; }
 
-int32_t ConcentrationButtonInterface(int32_t concentration) {
+int32_t CupSizeButtonInterface(int32_t cupSize) {
     // The remainder keeps the sign of the value, so -1 gives 99; no value can overflow here.
-    return concentration % 300 + 100;
+    return cupSize % 300 + 100;
 }
 
 int32_t HotColdButtonInterface(int32_t temperature) {

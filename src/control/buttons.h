@@ -10,7 +10,7 @@ int32_t ExtractButtonInterface();
 int32_t CleaningButtonInterface();
 
 // V: the next cup size, 100 -> 200 -> 300 -> 100 (the truncating remainder by 300, plus 100).
-int32_t ConcentrationButtonInterface(int32_t concentration);
+int32_t CupSizeButtonInterface(int32_t cupSize);
 
 // T: hot <-> cold, by the lowest bit of the current value.
 int32_t HotColdButtonInterface(int32_t temperature);

@@ -22,8 +22,8 @@ struct KeyCommand {
 
 void Extract(int /*key*/, Machine& m) { m.button.mode = ExtractButtonInterface(); }
 void Clean(int /*key*/, Machine& m) { m.button.mode = CleaningButtonInterface(); }
-void Volume(int /*key*/, Machine& m) {
-    m.button.concentration = ConcentrationButtonInterface(m.button.concentration);
+void CupSize(int /*key*/, Machine& m) {
+    m.button.concentration = CupSizeButtonInterface(m.button.concentration);
 }
 void Temperature(int /*key*/, Machine& m) {
     m.button.temperature = HotColdButtonInterface(m.button.temperature);
@@ -72,7 +72,7 @@ constexpr KeyCommand kKeyTable[] = {
     {'C', Clean, KeyOutcome::Continue},
     {'R', Reserve, KeyOutcome::Continue},
     {'S', Supply, KeyOutcome::Continue},
-    {'V', Volume, KeyOutcome::Continue},
+    {'V', CupSize, KeyOutcome::Continue},
     {'T', Temperature, KeyOutcome::Continue},
     {'D', DumpPowder, KeyOutcome::Continue},
     {'Q', Quit, KeyOutcome::Quit},

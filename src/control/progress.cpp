@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "control/reservations.h"
-#include "display/warning.h"
 
 namespace {
 
@@ -30,8 +29,10 @@ bool Drawn(int32_t level, int32_t startLevel, int32_t total) {
 // the step, as a run ends that has drawn its total, and no level falls below 0.
 bool Short(int32_t level, int32_t amount) { return level < amount; }
 
-RunStep CleaningStep(ButtonDetectionData& button, IngredientSensingData& ingredients,
-                     BackUpData& backup, ExecutionCommand& command, Reservations& reservations) {
+}  // namespace
+
+RunStep CleanController(ButtonDetectionData& button, IngredientSensingData& ingredients,
+                        BackUpData& backup, ExecutionCommand& command, Reservations& reservations) {
     if (backup.cleaning == 0) backup.startWater = ingredients.water;
     backup.cleaning = 1;
     const bool runsOut = Short(ingredients.water, kCleaningDrawPerStep);
@@ -45,6 +46,8 @@ RunStep CleaningStep(ButtonDetectionData& button, IngredientSensingData& ingredi
     RunEnded(reservations);
     return RunStep::Ended;
 }
+
+namespace {
 
 // One heating step of a hot run; true once the heating is over and the run goes on this tick.
 bool HeatStep(BackUpData& backup, int& heatTicks) {
@@ -94,11 +97,12 @@ void EndExtraction(ButtonDetectionData& button, BackUpData& backup, ExecutionCom
     RunEnded(reservations);
 }
 
-// Heating, grinding and extraction in that order; a phase that ends lets the next one take
-// its first step in the same tick.
-RunStep ExtractionStep(ButtonDetectionData& button, IngredientSensingData& ingredients,
-                       BackUpData& backup, ExecutionCommand& command, Reservations& reservations,
-                       int& heatTicks) {
+}  // namespace
+
+// A phase that ends lets the next one take its first step in the same tick.
+RunStep ExtractController(ButtonDetectionData& button, IngredientSensingData& ingredients,
+                          BackUpData& backup, ExecutionCommand& command, Reservations& reservations,
+                          int& heatTicks) {
     const int32_t code = command.executionCode;
     if (backup.brewing == 0) {
         backup.startBeans = ingredients.beans;
@@ -123,24 +127,18 @@ RunStep ExtractionStep(ButtonDetectionData& button, IngredientSensingData& ingre
     return RunStep::Ended;
 }
 
-}  // namespace
-
 void DropRefusedRequest(ButtonDetectionData& button, const ExecutionCommand& command) {
     if (WarningStands(command.warningCode)) button.mode = kModeNone;
 }
-
-void ExtractController() {}
-
-void CleanController() {}
 
 RunStep AdvanceRun(ButtonDetectionData& button, IngredientSensingData& ingredients,
                    BackUpData& backup, ExecutionCommand& command, Reservations& reservations,
                    int& heatTicks) {
     const int32_t code = command.executionCode;
     if (code == kCodeCleaning)
-        return CleaningStep(button, ingredients, backup, command, reservations);
+        return CleanController(button, ingredients, backup, command, reservations);
     if (IsExtractionCode(code)) {
-        return ExtractionStep(button, ingredients, backup, command, reservations, heatTicks);
+        return ExtractController(button, ingredients, backup, command, reservations, heatTicks);
     }
     return RunStep::None;
 }

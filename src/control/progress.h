@@ -15,12 +15,18 @@ enum class RunStep {
 // A request that this tick's check refused is cancelled; the operator must ask again.
 void DropRefusedRequest(ButtonDetectionData& button, const ExecutionCommand& command);
 
-// The extraction and cleaning devices need no driving of their own; the command stage keeps
-// their place in its order.
-void ExtractController();
-void CleanController();
+// One step of the extraction under way: heating (a hot run), grinding into an empty basket,
+// then water through the ground coffee, in that order.
+RunStep ExtractController(ButtonDetectionData& button, IngredientSensingData& ingredients,
+                          BackUpData& backup, ExecutionCommand& command, Reservations& reservations,
+                          int& heatTicks);
 
-// One step of the run that the execution code selects.
+// One step of the cleaning under way: 50 ml of water through the machine.
+RunStep CleanController(ButtonDetectionData& button, IngredientSensingData& ingredients,
+                        BackUpData& backup, ExecutionCommand& command, Reservations& reservations);
+
+// The progress step: one step of the run that the execution code selects, by the controller of
+// its device.
 RunStep AdvanceRun(ButtonDetectionData& button, IngredientSensingData& ingredients,
                    BackUpData& backup, ExecutionCommand& command, Reservations& reservations,
                    int& heatTicks);

@@ -95,7 +95,7 @@ void StartAcceptedRequest(ButtonDetectionData& button, const IngredientSensingDa
     if (code == kCodeNone) return;  // the request selects nothing: it stays, and nothing runs
     ExecutionCommand check;
     if (code == kCodeCleaning) {
-        CleanCheck(ingredients.water, check);
+        CleanCheck(ingredients, check);
     } else {
         const bool reserved = button.mode == kModeReservedExtract;
         ExtractCheck(reserved ? button.reservedTemperature : button.temperature,

@@ -48,12 +48,13 @@ void ExecuteController(int32_t requestType, int32_t temperature, int32_t cupSize
     if (requestType == kModeExtract || requestType == kModeReservedExtract) {
         ExtractCheck(temperature, cupSize, ingredients, command);
     } else if (requestType == kModeClean || requestType == kModeReservedClean) {
-        CleanCheck(ingredients.water, command);
+        CleanCheck(ingredients, command);
     }
 }
 
-void CleanCheck(int32_t water, ExecutionCommand& command) {
-    if (water >= kCleaningTotal) {
+// Both checks take the whole ingredient record, so that a new test of either is a line here.
+void CleanCheck(const IngredientSensingData& ingredients, ExecutionCommand& command) {
+    if (ingredients.water >= kCleaningTotal) {
         command.executionCode = kCodeCleaning;
     } else {
         command.warningCode = kWarningWater;

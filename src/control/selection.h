@@ -25,7 +25,7 @@ void ExecuteController(int32_t requestType, int32_t temperature, int32_t cupSize
                        const IngredientSensingData& ingredients, ExecutionCommand& command);
 
 // A cleaning draws 500 ml: accepted with the cleaning code, else the water warning.
-void CleanCheck(int32_t water, ExecutionCommand& command);
+void CleanCheck(const IngredientSensingData& ingredients, ExecutionCommand& command);
 
 // An extraction needs an empty or ready basket, a cup's worth of water and 10 g of beans
 // unless ground coffee is ready; accepted with its code from temperature and cup size.

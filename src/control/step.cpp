@@ -15,12 +15,6 @@ void FormatTickFrame(const std::tm& tickTime, int32_t warning, const ControllerR
     AppendStatusPanel(frame, tickTime, r.button, r.ingredients, r.backup);
 }
 
-std::string TickFrame(const std::tm& tickTime, int32_t warning, const ControllerRecords& r) {
-    std::string frame;
-    FormatTickFrame(tickTime, warning, r, frame);
-    return frame;
-}
-
 namespace {
 
 // Start-up recovery on the first tick, over the bytes the load read; the command selection on
@@ -34,13 +28,12 @@ void ModeHandler(const TickInput& in, ControllerRecords& r) {
     }
 }
 
-// The command stage: a refused request is dropped, the run takes its step (DataUpdatingUnit),
+// The command stage: a refused request is dropped, the run takes its step (DataUpdatingUnit,
+// by ExtractController or CleanController),
 // and the warning, drawn and rung by the plan, lives for this tick only.
 void Commander(ControllerRecords& r, TickOutcome& out) {
     out.plan.warning = WarningStands(r.command.warningCode) ? r.command.warningCode : 0;
     DropRefusedRequest(r.button, r.command);
-    ExtractController();
-    CleanController();
     out.ran.code = r.command.executionCode;
     out.ran.origin = r.reservations.origin;
     out.ran.step =

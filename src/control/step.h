@@ -49,8 +49,6 @@ struct TickOutcome {
 // allocating.
 void FormatTickFrame(const std::tm& tickTime, int32_t warning, const ControllerRecords& records,
                      std::string& frame);
-// The same bytes as a string of their own.
-std::string TickFrame(const std::tm& tickTime, int32_t warning, const ControllerRecords& records);
 
 // The whole tick over the records: re-arming, the file controllers' effects on the records,
 // the start-up decision on the first tick or the command selection on the others, the drop of

@@ -96,7 +96,7 @@ bool DiscardLine(InputStream& in, std::string* taken) {
 }
 
 int ExtraEchoRows(int promptColumns, std::string_view typed, int columns) {
-    if (columns < 2) columns = 50;   // no window to measure
+    if (columns < 2) columns = kLayoutColumns;  // no window to measure
     int64_t column = promptColumns;  // columns filled so far, counted from the row's start
     for (const char byte : typed) {
         const auto c = static_cast<unsigned char>(byte);

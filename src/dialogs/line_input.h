@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/input_stream.h"
+#include "console/rows.h"
 
 enum class EntryStatus {
     Number,      // a number that fits in 32 bits
@@ -49,4 +50,4 @@ bool DiscardLine(InputStream& in, std::string* taken = nullptr);
 // Rows the terminal's echo of `typed` runs past the prompt's row, with the prompt taking
 // `promptColumns` columns of a row `columns` wide: control bytes echo as two columns (^X),
 // tabs go to the next stop of eight, a three- or four-byte character takes two.
-int ExtraEchoRows(int promptColumns, std::string_view typed, int columns = 50);
+int ExtraEchoRows(int promptColumns, std::string_view typed, int columns = kLayoutColumns);

@@ -9,6 +9,11 @@
 
 namespace {
 
+// The rows of the longest path, the extraction's: the choice, the time, the cup size and the
+// temperature. The dialog area is as tall as it.
+constexpr int kDialogRows = 4;
+static_assert(kDialogRows == kDialogArea.rows, "the dialog area holds the reservation dialog");
+
 constexpr int kTimePromptColumns = 21;  // "추출예약 시간 설정 : " and "청소예약 시간 설정 : "
 
 // Writes the time prompt with its template and reads the time; the echo of the Enter leaves
@@ -31,9 +36,9 @@ void ReserveExtraction(DialogArea& area, ButtonDetectionData& button) {
     ButtonDetectionData edited = button;
     ApplyTime(time, edited.extractHour, edited.extractMinute);
     area.Row("예약 농도 설정 : 1.100ml 2.200ml 3.300ml");
-    const int strength = area.WaitForKey("123");
-    if (strength == EOF) return;
-    edited.reservedConcentration = ReservedConcentrationForKey(strength);
+    const int cupSize = area.WaitForKey("123");
+    if (cupSize == EOF) return;
+    edited.reservedConcentration = ReservedCupSizeForKey(cupSize);
     area.Row("예약 온도 설정 : 1.온 2.냉");
     const int temperature = area.WaitForKey("12");
     if (temperature == EOF) return;
@@ -55,9 +60,7 @@ void ApplyTime(const TimeEntry& time, int32_t& hour, int32_t& minute) {
     if (time.hasMinute) minute = time.minute;
 }
 
-int32_t ReservedConcentrationForKey(int key) {
-    return key >= '1' && key <= '3' ? (key - '0') * 100 : 0;
-}
+int32_t ReservedCupSizeForKey(int key) { return key >= '1' && key <= '3' ? (key - '0') * 100 : 0; }
 
 int32_t ReservedTemperatureForKey(int key) { return key == '1' || key == '2' ? key - '1' : -1; }
 
@@ -72,5 +75,5 @@ void ReservationButtonInterface(int /*key*/, ButtonDetectionData& button,
     }
     // Rows not written are passed over with line ends, so both paths, and an early end, close
     // from row 15.
-    area.Close(kDialogArea.rows);
+    area.Close(kDialogRows);
 }

@@ -11,8 +11,8 @@
 // Stores the halves of a typed time that were read, as typed; the others keep their values.
 void ApplyTime(const TimeEntry& time, int32_t& hour, int32_t& minute);
 
-// The cup size for a strength key 1, 2 or 3 (100, 200, 300 ml); 0 for any other key.
-int32_t ReservedConcentrationForKey(int key);
+// The cup size for a key 1, 2 or 3 (100, 200, 300 ml); 0 for any other key.
+int32_t ReservedCupSizeForKey(int key);
 
 // The temperature for a key 1 (hot, 0) or 2 (cold, 1); -1 for any other key.
 int32_t ReservedTemperatureForKey(int key);

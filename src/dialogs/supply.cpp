@@ -3,9 +3,14 @@
 #include <cstdio>
 
 #include "console/input_stream.h"
+#include "console/rows.h"
 #include "dialogs/dialog_area.h"
 
 namespace {
+
+// The choice and one row below it: an amount's prompt, or the ground coffee's question.
+constexpr int kDialogRows = 2;
+static_assert(kDialogRows <= kDialogArea.rows, "the supply dialog fits the dialog area");
 
 // What differs between the water and the bean entry.
 struct AmountEntry {
@@ -78,5 +83,5 @@ void SupplyIngredient(int /*key*/, IngredientSensingData& ingredients, const Scr
         }
         default: break;  // input ended at the choice
     }
-    area.Close(2);
+    area.Close(kDialogRows);
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstring>
+#include <iterator>
+#include <numeric>
 #include <string_view>
 
 #include "console/rows.h"
@@ -34,6 +36,32 @@ constexpr auto kExtractTimeLabel = RightAligned<27>("추출 예약 시간");
 constexpr auto kCleanTimeLabel = RightAligned<27>("청소 예약 시간");
 constexpr auto kReservedCupLabel = RightAligned<27>("커피 예약 농도");
 constexpr auto kReservedTemperatureLabel = RightAligned<27>("커피 예약 온도");
+
+template <std::size_t N>
+constexpr std::string_view View(const std::array<char, N>& label) {
+    return {label.data(), label.size()};
+}
+
+// The labels of the panel's inner rows, top to bottom, between its two borders: the rows of
+// its area, each its label and its value.
+constexpr std::string_view kLabels[] = {
+    View(kClockLabel),       View(kStateLabel),       View(kCupLabel),
+    View(kTemperatureLabel), View(kWaterLabel),       View(kBeansLabel),
+    View(kBasketLabel),      View(kSpentLabel),       View(kExtractTimeLabel),
+    View(kCleanTimeLabel),   View(kReservedCupLabel), View(kReservedTemperatureLabel),
+};
+static_assert(std::size(kLabels) + 2 == kStatusArea.rows, "a row of the area for each line");
+
+// The label of an inner row of the panel, by its name in console/rows.h.
+constexpr std::string_view Label(int row) {
+    return kLabels[static_cast<std::size_t>(row - kClockRow)];
+}
+static_assert(Label(kReservedTemperatureRow) == View(kReservedTemperatureLabel),
+              "the labels in the order of the rows");
+
+constexpr std::size_t kLabelBytes =
+    std::accumulate(std::begin(kLabels), std::end(kLabels), std::size_t{0},
+                    [](std::size_t bytes, std::string_view label) { return bytes + label.size(); });
 
 constexpr CursorMove kDownToPanel = DownTo(kStatusArea.first);
 constexpr std::string_view kToPanel = kDownToPanel.View();
@@ -102,14 +130,11 @@ std::string_view PresentMark(int32_t powder) {
     return kUnknownMark;
 }
 
-// The most the panel can take: its constants, the longest state word, and every number as
-// long as a 32-bit number can be, with a little over.
+// The most the panel can take: its constants, the longest state word, and a number on every
+// row as long as a 32-bit number can be, with a little over.
 constexpr std::size_t kLongestPanel =
-    kToPanel.size() + kTop.size() + kClockLabel.size() + kStateLabel.size() + kCupLabel.size() +
-    kTemperatureLabel.size() + kWaterLabel.size() + kBeansLabel.size() + kBasketLabel.size() +
-    kSpentLabel.size() + kExtractTimeLabel.size() + kCleanTimeLabel.size() +
-    kReservedCupLabel.size() + kReservedTemperatureLabel.size() + kWaterOfTank.size() +
-    kBeansOfHopper.size() + kBottom.size() + kHomeFromPanel.size() + 12 * kDecimalBytes + 64;
+    kToPanel.size() + kTop.size() + kLabelBytes + kWaterOfTank.size() + kBeansOfHopper.size() +
+    kBottom.size() + kHomeFromPanel.size() + std::size(kLabels) * kDecimalBytes + 64;
 
 }  // namespace
 
@@ -130,35 +155,35 @@ void AppendStatusPanel(std::string& out, const std::tm& t, const ButtonDetection
     Writer w{panel};
     w.Put(kToPanel);
     w.Put(kTop);
-    w.Put(kClockLabel);
+    w.Put(Label(kClockRow));
     w.TwoDigits(t.tm_hour);
     w.Put(':');
     w.TwoDigits(t.tm_min);
     w.Put(':');
     w.TwoDigits(t.tm_sec);
     w.Put('\n');
-    w.Put(kStateLabel);
+    w.Put(Label(kStateRow));
     w.Line(StateWord(p));
-    w.Put(kCupLabel);
+    w.Put(Label(kCupRow));
     w.Decimal(b.concentration);
     w.Line("ml");
-    w.Put(kTemperatureLabel);
+    w.Put(Label(kTemperatureRow));
     w.Line(TemperatureWord(b.temperature, kUnknownTemperature));
-    w.Put(kWaterLabel);
+    w.Put(Label(kWaterRow));
     w.Decimal(i.water);
     w.Put(kWaterOfTank);
-    w.Put(kBeansLabel);
+    w.Put(Label(kBeansRow));
     w.Decimal(i.beans);
     w.Put(kBeansOfHopper);
-    w.Put(kBasketLabel);
+    w.Put(Label(kBasketRow));
     w.Line(PresentMark(i.powder));
-    w.Put(kSpentLabel);
+    w.Put(Label(kSpentRow));
     w.Line(i.powder == kBasketSpent ? "O" : "X");
-    w.Put(kExtractTimeLabel);
+    w.Put(Label(kExtractTimeRow));
     w.ReservationTime(b.extractHour, b.extractMinute);
-    w.Put(kCleanTimeLabel);
+    w.Put(Label(kCleanTimeRow));
     w.ReservationTime(b.cleanHour, b.cleanMinute);
-    w.Put(kReservedCupLabel);
+    w.Put(Label(kReservedCupRow));
     const int32_t reserved = b.reservedConcentration;
     if (IsCupSize(reserved)) {
         w.Decimal(reserved);
@@ -166,7 +191,7 @@ void AppendStatusPanel(std::string& out, const std::tm& t, const ButtonDetection
     } else {
         w.Line(kUnknownNumber);
     }
-    w.Put(kReservedTemperatureLabel);
+    w.Put(Label(kReservedTemperatureRow));
     w.Line(TemperatureWord(b.reservedTemperature, kUnknownTemperature));
     w.Put(kBottom);
     w.Put(kHomeFromPanel);

@@ -6,7 +6,9 @@
 //   button record      ButtonDetectionData, what the operator has asked for
 //   ingredient record  IngredientSensingData, what the machine holds
 //   progress record    BackUpData, the run under way and the levels it started from
-//   cup size           `concentration` (the design's name for it), in ml: 100, 200 or 300
+//   cup size           in ml, 100, 200 or 300: `cupSize` in the code, `concentration` and
+//                      `reservedConcentration` as the record's fields (the files' and the
+//                      design's names); "Volume" and 농도 on the screen
 //   grounds basket     `powder`: empty, ground coffee ready, or spent grounds
 //   run                an extraction or a cleaning, from the tick its check accepts it to the
 //                      tick its last step ends it
@@ -20,6 +22,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "state/warnings.h"
 
 // --- Codes ---
 
@@ -50,11 +54,7 @@ inline constexpr int32_t kCodeFirstExtraction = 1;
 inline constexpr int32_t kCodeLastExtraction = 6;
 inline constexpr int32_t kCodeCleaning = 7;
 
-// `warningCode`.
-inline constexpr int32_t kWarningNone = 0;
-inline constexpr int32_t kWarningWater = 1;         // not enough water
-inline constexpr int32_t kWarningBeans = 2;         // not enough beans and no ground coffee
-inline constexpr int32_t kWarningSpentGrounds = 3;  // spent grounds in the basket
+// `warningCode`: its codes and the table of the warnings are in state/warnings.h.
 
 // The state of a reservation. It lives in memory only: no file holds it.
 enum class ReservationState {

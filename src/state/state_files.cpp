@@ -116,22 +116,6 @@ std::optional<std::string> LoadFile(const char* name, int& error) {
 
 }  // namespace
 
-std::string FormatButtonFile(const ButtonDetectionData& button) {
-    std::string text;
-    FormatRecordInto(text, button);
-    return text;
-}
-std::string FormatIngredientFile(const IngredientSensingData& ingredients) {
-    std::string text;
-    FormatRecordInto(text, ingredients);
-    return text;
-}
-std::string FormatBackUpFile(const BackUpData& backup) {
-    std::string text;
-    FormatRecordInto(text, backup);
-    return text;
-}
-
 void ParseButtonFile(std::string_view text, ButtonDetectionData& button) {
     auto fields = RecordFields(button);
     ReadFields(text, fields);

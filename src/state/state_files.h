@@ -15,10 +15,7 @@ inline constexpr const char* kButtonFile = "ButtonDetectionData.txt";
 inline constexpr const char* kIngredientFile = "IngredientSensingData.txt";
 inline constexpr const char* kBackUpFile = "BackUpData.txt";
 
-// The bytes of each file: the fields in order, one space between, nothing after the last.
-std::string FormatButtonFile(const ButtonDetectionData& button);
-std::string FormatIngredientFile(const IngredientSensingData& ingredients);
-std::string FormatBackUpFile(const BackUpData& backup);
+// The bytes of each file are FormatRecordInto's (state/record_text.h).
 
 // The read rule: fields in order, each after any white space, an optional sign and digits.
 // Reading stops at the first field that cannot be read (or lies outside 32 bits); that field

@@ -18,6 +18,8 @@
 #include "control/tick.h"
 #include "state/records.h"
 
+#include "scratch_dir.h"
+
 // The one count the replaced allocation functions keep; plain, as nothing here runs in more
 // than one thread while it is read.
 namespace {
@@ -111,10 +113,9 @@ TEST(WaitingTick, TheStepAndTheFrameAllocateNothingOnceTheLastTicksAreKept) {
 // The whole tick the program runs, in a directory of its own: the files' looks, the step, the
 // byte comparison that finds nothing to write, and the frame. Its output goes nowhere.
 TEST(WaitingTick, TheWholeTickOverRealFilesAllocatesNothingOnceTheFirstTicksAreDone) {
-    char pattern[] = "/tmp/coffee-alloc-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const bench::ScratchDir scratch("coffee-alloc");
     const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(pattern);
+    std::filesystem::current_path(scratch.path);
     std::fflush(stdout);
     const int screen = dup(STDOUT_FILENO);
     const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -137,7 +138,6 @@ TEST(WaitingTick, TheWholeTickOverRealFilesAllocatesNothingOnceTheFirstTicksAreD
     close(screen);
     close(nowhere);
     std::filesystem::current_path(previous);
-    std::filesystem::remove_all(pattern);
     EXPECT_EQ(allocated, 0);
     EXPECT_EQ(machine.backup, BackUpData{}) << "the machine went on waiting";
 }

@@ -10,6 +10,7 @@
 #include "bench_test.h"
 #include "console/rows.h"
 #include "file_ops.h"
+#include "run_kinds.h"
 #include "scratch_dir.h"
 #include "state/state_files.h"
 #include "state_file_bytes.h"
@@ -20,78 +21,11 @@ using bench::kNoRun;
 
 using bench::TerminalBench;
 
-// What a kill before the run is named leaves in the ingredient file, and what the restart has
-// made of it once the machine waits again.
-struct UnnamedKill {
-    const char* left;
-    const char* afterRestart;
-};
-
-struct RunKind {
-    const char* name;
-    const char* buttonFile;
-    const char* ingredientFile;
-    // The keys that set the run going once row 31 shows `startsAfter` (or, with no text there,
-    // as soon as the machine waits); "" for a reservation, which fires by itself at 10:00.
-    const char* startsAfter;
-    const char* startKeys;
-    const char* levelsAfter;  // the ingredient file once the run has ended
-    const char* sizeAfterV;   // row 18 once V has been taken after the run
-    int renames;              // renames of the whole run, its first step's to its last step's
-    // A kill at each of the first renames, before the rename that gives the button file the
-    // run's mode: the files name no run and no request then. A front-panel request is lost with
-    // the process, and nothing runs; a reservation, whose minute is still on the clock at the
-    // restart, fires at the restart's second tick, from the levels the files hold. A supply or a
-    // D taken before the run reaches the file first, at rename 1.
-    // A kill at any later rename finds the run named in the button file, accepted or under
-    // way, and the restart carries it on to exactly its total.
-    std::vector<UnnamedKill> unnamed;
-};
+using bench::RunKind;
 
 // Every start begins with every file holding its record's bytes, so the first tick renames
 // nothing and the run's renames are counted from 1. A reservation's minute is still on the
 // clock when the process starts again, past the minute's first second.
-//
-// Renames of a run: its first step renames the button file (the run's mode), then the
-// progress file (the run recorded) and the ingredient file (the first draw), after the
-// ingredient file of a supply or a D made before the tick; a hot run saves no progress while
-// it heats, so its first step renames the button file alone and its heating steps nothing.
-// Each later step renames the files whose bytes it changes; the last step the ingredient
-// file, the button file (mode 0) and the progress file.
-// clang-format off
-const RunKind kKinds[] = {
-    // First step 1 (the mode; heating saves no progress), eight heating steps 0, the tenth 2
-    // (heated, and the first grind), 3 grinds 1 each, the last grind with the first pour 2,
-    // 8 pours 1 each, the last pour 3.
-    {"hot", "0 0 200 -1 -1 -1 -1 -1 -1", "1000 100 0", "", "E", "800 90 2", "300ml", 19,
-     {{"1000 100 0", "1000 100 0"}}},
-    // First step 3, 3 grinds 1 each, the last grind with the first pour 2, 8 pours 1, last 3.
-    {"cold", "0 1 100 -1 -1 -1 -1 -1 -1", "500 15 0", "", "E", "400 5 2", "200ml", 19,
-     {{"500 15 0", "500 15 0"}}},
-    // First step 3, 8 steps 1 each, the last 3.
-    {"cleaning", "0 0 200 -1 -1 -1 -1 -1 -1", "800 0 0", "", "C", "300 0 0", "300ml", 14,
-     {{"800 0 0", "800 0 0"}}},
-    // The cold 100 ml reservation at 10:00, with the cold run's renames; killed before the
-    // button file names it, it runs after the restart.
-    {"reserved", "0 0 200 -1 -1 10 0 1 100", "500 15 0", "", "", "400 5 2", "300ml", 19,
-     {{"500 15 0", "400 5 2"}}},
-    // The reservation is refused for the spent basket at 10:00 and tried again at every tick
-    // of its minute; D empties the basket and E leaves a hot 300 ml request pending, and the
-    // next tick's reservation fires over that request: the D's level first, then the cold
-    // run's 19. The pending request is gone with the reservation's mode: no run follows.
-    // Killed before the D's level is saved, the restart's reservation is refused for the spent
-    // basket for the rest of the minute; killed after it, the reservation runs.
-    {"reservedOverRequest", "0 0 300 -1 -1 10 0 1 100", "1000 100 2",
-     "남은 커피가루를 제거하세요", "DE", "900 90 2", "100ml", 20,
-     {{"1000 100 2", "1000 100 2"}, {"1000 100 0", "900 90 2"}}},
-    // 500 ml of water typed into the supply dialog and E right after it, before the next
-    // tick: the supplied level first, then a cold 100 ml through ground coffee already in the
-    // basket: first step 3, 8 pours 1 each, the last pour 3.
-    {"supplyWithE", "0 1 100 -1 -1 -1 -1 -1 -1", "0 0 1", "", "S1500\nE", "400 0 2", "200ml", 15,
-     {{"0 0 1", "0 0 1"}, {"500 0 1", "500 0 1"}}},
-};
-// clang-format on
-
 constexpr const char* kFirstStart = "@2026-12-18 09:59:57 x40";
 constexpr const char* kRestart = "@2026-12-18 10:00:20 x40";
 
@@ -162,7 +96,10 @@ TEST_P(CrashPointTest, TheRunEndsWithExactlyItsTotalAndTheMachineTakesKeys) {
     if (!named) {
         EXPECT_EQ(killedAt.substr(0, killedAt.find(" / ")), c.kind.unnamed[unnamed].left);
     }
-    const char* expected = named ? c.kind.levelsAfter : c.kind.unnamed[unnamed].afterRestart;
+    const bool repeated = c.rename == c.kind.renames && c.kind.afterLastRename != nullptr;
+    const char* expected = !named     ? c.kind.unnamed[unnamed].afterRestart
+                           : repeated ? c.kind.afterLastRename
+                                      : c.kind.levelsAfter;
     EXPECT_EQ(b.ReadFile(kIngredientFile), expected) << "files at the kill: " << killedAt;
 
     b.Send("V");
@@ -179,8 +116,6 @@ protected:
     std::string LogPath() const { return (log_.path / "ops.log").string(); }
     bench::ScratchDir log_;
 };
-
-void PrintTo(const RunKind& kind, std::ostream* out) { *out << kind.name; }
 
 TEST_P(CrashPointCount, AnUninterruptedRunMakesAsManyRenamesAsItHasCases) {
     const RunKind& kind = GetParam();
@@ -206,12 +141,12 @@ TEST_P(CrashPointCount, AnUninterruptedRunMakesAsManyRenamesAsItHasCases) {
     EXPECT_EQ(renames[named - 1], std::string("rename ") + kButtonFile) << named;
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, CrashPointCount, ::testing::ValuesIn(kKinds),
+INSTANTIATE_TEST_SUITE_P(Runs, CrashPointCount, ::testing::ValuesIn(bench::kRunKinds),
                          [](const auto& info) { return std::string(info.param.name); });
 
 std::vector<CrashPoint> EveryRename() {
     std::vector<CrashPoint> points;
-    for (const RunKind& kind : kKinds) {
+    for (const RunKind& kind : bench::kRunKinds) {
         for (int n = 1; n <= kind.renames; ++n) points.push_back(CrashPoint{kind, n});
     }
     return points;

@@ -22,6 +22,7 @@
 #include "dialog_steps.h"
 #include "frame_log.h"
 #include "layout_check.h"
+#include "scratch_dir.h"
 #include "state/state_files.h"
 #include "terminal_settings.h"
 
@@ -59,22 +60,14 @@ std::size_t Repaints(const std::string& output) { return Occurrences(output, "\b
 // A launcher script that starts the simulator with standard input already at its end.
 class EndedInputLauncher {
 public:
-    EndedInputLauncher() {
-        char name[] = "/tmp/coffee-e2e-launch-XXXXXX";
-        const int fd = mkstemp(name);
-        path_ = name;
-        const std::string script =
-            std::string("#!/bin/sh\nexec '") + COFFEE_SIM_PATH + "' </dev/null\n";
-        EXPECT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
-        close(fd);
-        chmod(name, 0755);
+    EndedInputLauncher() : path_((dir_.path / "launch").string()) {
+        dir_.Write("launch", std::string("#!/bin/sh\nexec '") + COFFEE_SIM_PATH + "' </dev/null\n");
+        chmod(path_.c_str(), 0755);
     }
-    ~EndedInputLauncher() { std::remove(path_.c_str()); }
-    EndedInputLauncher(const EndedInputLauncher&) = delete;
-    EndedInputLauncher& operator=(const EndedInputLauncher&) = delete;
     const std::string& Path() const { return path_; }
 
 private:
+    bench::ScratchDir dir_{"coffee-e2e-launch", 0755};
     std::string path_;
 };
 

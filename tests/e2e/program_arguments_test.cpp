@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "console/command_line.h"
+#include "scratch_dir.h"
 #include "terminal_settings.h"
 
 namespace {
@@ -46,9 +47,8 @@ bool Drain(int fd, std::string& into) {
 // ends it if it has not ended in 10 s.
 Answer RunWithArguments(const std::vector<std::string>& arguments, bool outputFull) {
     Answer answer;
-    char pattern[] = "/tmp/coffee-args-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    const std::string dir = pattern;
+    const bench::ScratchDir scratch("coffee-args");
+    const std::string dir = scratch.path.string();
     int master = -1;
     int slave = -1;
     winsize size{33, 50, 0, 0};
@@ -98,10 +98,7 @@ Answer RunWithArguments(const std::vector<std::string>& arguments, bool outputFu
     tcgetattr(slave, &after);
     answer.terminalChanged = !atTerminal.empty() || !SameSettings(before, after);
     for (int fd : {slave, master, out[0], err[0]}) close(fd);
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        answer.filesLeft.push_back(entry.path().filename().string());
-    }
-    std::filesystem::remove_all(dir);
+    answer.filesLeft = bench::Names(scratch.path);
     return answer;
 }
 

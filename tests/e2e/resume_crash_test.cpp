@@ -7,50 +7,34 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bench_test.h"
 #include "state/state_files.h"
 
 #include "console/rows.h"
 #include "env_number.h"
+#include "run_kinds.h"
 
 namespace {
 
 using bench::EnvNumber;
 
-struct RunKind {
-    const char* name;
-    const char* buttonFile;
-    const char* ingredientFile;
-    // The keys that set the run going once the machine shows `startsAfter` on row 31 (or, with
-    // no text there, as soon as it waits).
-    const char* startKeys;
-    const char* startsAfter;
-    const char* levelsAfter;  // the ingredient file once the run has ended
-    const char* sizeAfterV;   // row 18 once V has been taken after the run
-};
+using bench::RunKind;
 
-// The reserved kinds start at 10:00:00, the minute of their reservation, and every restart
-// starts there again. Each reservation is refused until the keys mend its cause; those keys
-// also leave a front-panel request pending in the tick in which the reservation fires over it.
-const RunKind kKinds[] = {
-    {"hot200", "0 0 200 -1 -1 -1 -1 -1 -1", "1000 100 0", "E", "", "800 90 2", "300ml"},
-    {"cold100", "0 1 100 -1 -1 -1 -1 -1 -1", "500 15 0", "E", "", "400 5 2", "200ml"},
-    {"cleaning", "0 0 200 -1 -1 -1 -1 -1 -1", "800 0 0", "C", "", "300 0 0", "300ml"},
-    // A cold 100 ml reservation fires over a hot 300 ml request: D empties the spent basket, E
-    // asks for the front-panel run.
-    {"reservedCold100OverHot300", "0 0 300 -1 -1 10 0 1 100", "1000 100 2", "DE",
-     "남은 커피가루를 제거하세요", "900 90 2", "100ml"},
-    // A cleaning reservation fires over a C: the supply dialog tops the tank up first, with
-    // enough for a second cleaning should the reservation wrongly fire again.
-    {"reservedCleaningOverC", "0 0 200 10 0 -1 -1 -1 -1", "400 0 0", "S1600\nC",
-     "물이 부족하니 물을 보충하세요", "500 0 0", "300ml"},
-};
-
-void PrintTo(const RunKind& kind, std::ostream* out) { *out << kind.name; }
+// The kinds that keys set going. The reserved ones start at 10:00:00, the minute of their
+// reservation, and every restart starts there again; each is refused until the keys mend its
+// cause, and those keys also leave a front-panel request pending in the tick in which the
+// reservation fires over it.
+std::vector<RunKind> KindsStartedByKeys() {
+    std::vector<RunKind> kinds;
+    for (const RunKind& kind : bench::kRunKinds) {
+        if (kind.startKeys[0] != '\0') kinds.push_back(kind);
+    }
+    return kinds;
+}
 
 class ResumeCrashTest : public bench::BenchTest, public ::testing::WithParamInterface<RunKind> {};
 
@@ -70,7 +54,7 @@ bool RunOverAndForgotten(bench::TerminalBench& b, const char* levelsAfter) {
 TEST_P(ResumeCrashTest, KilledRunsResumeAndDrawExactlyTheirTotal) {
     const RunKind& kind = GetParam();
     const unsigned seed = EnvNumber("COFFEE_CRASH_SEED", std::random_device{}());
-    const unsigned killsWanted = EnvNumber("COFFEE_CRASH_KILLS", 25) / std::size(kKinds);
+    const unsigned killsWanted = EnvNumber("COFFEE_CRASH_KILLS", 25) / KindsStartedByKeys().size();
     std::mt19937 random(seed);
     const bool reserved = kind.startsAfter[0] != '\0';
     unsigned kills = 0;
@@ -134,7 +118,7 @@ TEST_P(ResumeCrashTest, KilledRunsResumeAndDrawExactlyTheirTotal) {
                 kind.name, seed, kills, runs, exact);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, ResumeCrashTest, ::testing::ValuesIn(kKinds),
+INSTANTIATE_TEST_SUITE_P(Runs, ResumeCrashTest, ::testing::ValuesIn(KindsStartedByKeys()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

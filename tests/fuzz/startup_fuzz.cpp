@@ -13,6 +13,7 @@
 #include "state/state_files.h"
 
 #include "model_machine.h"
+#include "record_bytes.h"
 #include "require.h"
 #include "tick_time.h"
 
@@ -63,14 +64,14 @@ void CheckTickSaves(const RecordTicks& t) {
     for (const FileImage& write : t.lastPlan.writes) {
         const std::string_view name = write.name;
         if (name == kButtonFile) {
-            CheckSaved(t.m.button, ParseButtonFile, FormatButtonFile);
+            CheckSaved(t.m.button, ParseButtonFile, RecordBytes<ButtonDetectionData>);
         } else if (name == kBackUpFile) {
-            CheckSaved(t.m.backup, ParseBackUpFile, FormatBackUpFile);
+            CheckSaved(t.m.backup, ParseBackUpFile, RecordBytes<BackUpData>);
         } else {
             Require(WellFormed(write.content));
         }
     }
-    CheckSaved(t.m.ingredients, ParseIngredientFile, FormatIngredientFile);
+    CheckSaved(t.m.ingredients, ParseIngredientFile, RecordBytes<IngredientSensingData>);
 }
 
 const std::tm kStart = At(12, 34, 0);

@@ -11,6 +11,7 @@
 #include "state/records.h"
 #include "state/state_files.h"
 
+#include "record_bytes.h"
 #include "require.h"
 
 namespace {
@@ -72,8 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Require(referenceRead == read);
     for (std::size_t i = 0; i < read; ++i) Require(reference[i] == zeros[i]);
 
-    RoundTrip<ButtonDetectionData>(bytes, ParseButtonFile, FormatButtonFile);
-    RoundTrip<IngredientSensingData>(bytes, ParseIngredientFile, FormatIngredientFile);
-    RoundTrip<BackUpData>(bytes, ParseBackUpFile, FormatBackUpFile);
+    RoundTrip<ButtonDetectionData>(bytes, ParseButtonFile, RecordBytes<ButtonDetectionData>);
+    RoundTrip<IngredientSensingData>(bytes, ParseIngredientFile,
+                                     RecordBytes<IngredientSensingData>);
+    RoundTrip<BackUpData>(bytes, ParseBackUpFile, RecordBytes<BackUpData>);
     return 0;
 }

@@ -45,19 +45,24 @@ inline std::vector<std::string> Names(const std::filesystem::path& dir) {
     return names;
 }
 
-// A fresh directory under /tmp. /tmp rather than $TMPDIR: a child that runs as another user
-// must be able to reach it, and /tmp is open to every user wherever the tests run from.
+// A fresh directory under /tmp, named after `prefix`, with the permission bits `mode`. /tmp
+// rather than $TMPDIR: a child that runs as another user must be able to reach it, and /tmp is
+// open to every user wherever the tests run from. Every test and the bench make theirs here.
+inline std::string NewScratchDir(const std::string& prefix, mode_t mode = 0700) {
+    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a directory " + pattern);
+    }
+    if (chmod(pattern.c_str(), mode) != 0) throw std::runtime_error("cannot chmod " + pattern);
+    return pattern;
+}
+
+// A directory of NewScratchDir's for the length of a scope, removed at its end.
 struct ScratchDir {
     std::filesystem::path path;
 
-    explicit ScratchDir(const std::string& prefix = "coffee-fault", mode_t mode = 0700) {
-        std::string pattern = "/tmp/" + prefix + "-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a directory " + pattern);
-        }
-        path = pattern;
-        if (chmod(pattern.c_str(), mode) != 0) throw std::runtime_error("cannot chmod " + pattern);
-    }
+    explicit ScratchDir(const std::string& prefix = "coffee-fault", mode_t mode = 0700)
+        : path(NewScratchDir(prefix, mode)) {}
     ~ScratchDir() {
         std::error_code ignored;
         std::filesystem::permissions(path, std::filesystem::perms::owner_all,

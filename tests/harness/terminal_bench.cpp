@@ -1,6 +1,7 @@
 #include "terminal_bench.h"
 #include "console/rows.h"
 #include "own_namespaces.h"
+#include "scratch_dir.h"
 
 #include <fcntl.h>
 #include <linux/close_range.h>
@@ -247,9 +248,7 @@ const VTermScreenCallbacks kCallbacks = MakeCallbacks();
 TerminalBench::TerminalBench(Options options) : options_(std::move(options)) {
     if (options_.binary.empty()) options_.binary = DefaultBinary();
     if (options_.workDir.empty()) {
-        char pattern[] = "/tmp/coffee-e2e-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-        dir_ = pattern;
+        dir_ = NewScratchDir("coffee-e2e");
         ownsDir_ = true;
     } else {
         dir_ = options_.workDir;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The layer check against wrong includes planted in a copy of the tree: each is refused with a
-line naming the file, the line and the arrow it runs against, and what the table allows passes.
+line naming the file, the line and the arrow it runs against, and what the table allows passes;
+and the build of a copy stops at a wrong include with the same line, before it compiles a layer.
   check_layers_test.py SOURCE_DIR
 """
 import os
@@ -91,6 +92,38 @@ class LayerCheck(unittest.TestCase):
         with open(cmake, "w", encoding="utf-8") as f:
             f.write(text.replace(arrow, "coffee_layer(control USES dialogs display console)"))
         self.expect(self.run_check(self.root), "control -> state is no arrow")
+
+
+class LayerCheckInTheBuild(unittest.TestCase):
+    """The check as the first step of `cmake --build`, in a configured copy of the tree."""
+
+    def test_a_wrong_include_stops_the_build_with_the_checks_message(self):
+        root = tempfile.mkdtemp(prefix="coffee-layers-build-")
+        self.addCleanup(shutil.rmtree, root)
+        for folder in ("src", "cmake", "scripts", "packaging"):
+            shutil.copytree(os.path.join(SOURCE, folder), os.path.join(root, folder))
+        os.mkdir(os.path.join(root, "docs"))
+        shutil.copy(os.path.join(SOURCE, "docs", "coffee-sim.1"), os.path.join(root, "docs"))
+        shutil.copy(os.path.join(SOURCE, "CMakeLists.txt"), root)
+        build = os.path.join(root, "build")
+        generator = ["-G", "Ninja"] if shutil.which("ninja") else []
+        self.run_ok(["cmake", "-S", root, "-B", build, *generator, "-DBUILD_TESTING=OFF",
+                     "-DCOFFEE_BENCH=OFF"])
+        self.run_ok(["cmake", "--build", build, "--target", "coffee_layer_check"])
+
+        LayerCheck.plant(root, "src/state/decimal.h", '#include "control/step.h"')
+        built = subprocess.run(["cmake", "--build", build, "--target", "coffee_state"],
+                               capture_output=True, text=True)
+        output = built.stdout + built.stderr
+        self.assertNotEqual(built.returncode, 0, output)
+        self.assertIn("src/state/decimal.h:2: state -> control is no arrow of the layers", output)
+        objects = [name for _, _, names in os.walk(build) for name in names
+                   if name.endswith(".o")]
+        self.assertEqual(objects, [], "nothing is compiled past a wrong arrow")
+
+    def run_ok(self, command):
+        done = subprocess.run(command, capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
 
 
 if __name__ == "__main__":

@@ -8,11 +8,11 @@
 
 namespace {
 
-TEST(Buttons, VolumeStepsThroughTheCupSizesAndShiftsOtherValues) {
+TEST(Buttons, VStepsThroughTheCupSizesAndShiftsOtherValues) {
     const std::pair<int32_t, int32_t> cases[] = {
         {100, 200}, {200, 300}, {300, 100}, {250, 350}, {0, 100}, {-1, 99},
     };
-    for (auto [from, to] : cases) EXPECT_EQ(ConcentrationButtonInterface(from), to) << from;
+    for (auto [from, to] : cases) EXPECT_EQ(CupSizeButtonInterface(from), to) << from;
 }
 
 TEST(Buttons, TemperatureTogglesByTheLowestBit) {

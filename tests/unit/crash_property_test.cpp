@@ -32,6 +32,7 @@
 #include "crash_world.h"
 
 #include "env_number.h"
+#include "record_bytes.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ Scenario Generate(std::mt19937& random) {
         .water = waters[pick(7)], .beans = pick(3) == 0 ? pick(12) : 100, .powder = pick(3)};
     switch (pick(4)) {
         case 0: break;  // no files at all
-        default: s.files = {FormatButtonFile(b), FormatIngredientFile(i), "0 0 0 0 0 0 0"}; break;
+        default: s.files = {RecordBytes(b), RecordBytes(i), "0 0 0 0 0 0 0"}; break;
     }
     // Mid-run: the files a machine leaves some ticks into a run it was asked for.
     if (s.files.button && pick(3) == 0) {

@@ -17,6 +17,7 @@
 #include "dialogs/supply.h"
 
 #include "model_machine.h"
+#include "record_bytes.h"
 
 namespace crash {
 
@@ -30,7 +31,7 @@ struct Key {
     char key;
     int choice = 0;  // S: 1 water, 2 beans, 3 ground coffee; R: 1 extraction, 2 cleaning
     int amount = 0;  // S 1 and 2: the amount; S 3: 1 for y; R: the minute of the day, -1 none
-    int size = 0;    // R 1: the strength key '1' to '3'
+    int size = 0;    // R 1: the cup size key '1' to '3'
     int hot = 0;     // R 1: the temperature key '1' or '2'
 };
 
@@ -65,7 +66,7 @@ inline void Press(const Key& k, ControllerRecords& records) {
             ApplyTime(time, b.cleanHour, b.cleanMinute);
         } else {
             ApplyTime(time, b.extractHour, b.extractMinute);
-            b.reservedConcentration = ReservedConcentrationForKey('0' + k.size);
+            b.reservedConcentration = ReservedCupSizeForKey('0' + k.size);
             b.reservedTemperature = ReservedTemperatureForKey('0' + k.hot);
         }
         return;
@@ -144,13 +145,12 @@ inline int Tick(World& w, int second, Observed& o, int renames = INT_MAX) {
     // A fire counts once the button file names the reserved run; a run's end once the
     // ingredient file shows it, which a restart reads as the run being over.
     if (idleTick && ran.step != RunStep::None && Reserved(ran.origin) &&
-        w.disk.files.button == FormatButtonFile(w.m.button)) {
+        w.disk.files.button == RecordBytes(w.m.button)) {
         o.Fire(ran.origin, MinuteOf(second));
         o.firedAt.emplace_back(ran.origin, MinuteOf(second));
     }
     if (w.m.ingredients.water < 0 || w.m.ingredients.beans < 0) o.Breach("a level below 0");
-    if (ran.step != RunStep::Ended ||
-        w.disk.files.ingredients != FormatIngredientFile(w.m.ingredients)) {
+    if (ran.step != RunStep::Ended || w.disk.files.ingredients != RecordBytes(w.m.ingredients)) {
         return made;
     }
     // The run drew exactly its total from the start levels it recorded.

@@ -55,7 +55,7 @@ const TypedDialog kTyped[] = {
      .typed = "27 30\n",
      .left = "",
      .cleanHour = 7},
-    // The strength wait takes the 3 left on the line, the temperature wait reads past the 0 and
+    // The cup size wait takes the 3 left on the line, the temperature wait reads past the 0 and
     // the line end and takes the next key.
     {.name = "ExtractionTimeWithoutItsColon",
      .dialog = 'R',

@@ -78,12 +78,11 @@ TEST(ApplyTime, StoresOnlyTheHalvesThatWereRead) {
     }
 }
 
-TEST(ReservationKeys, StrengthAndTemperatureComeFromTheirOwnKeysOnly) {
-    EXPECT_EQ(ReservedConcentrationForKey('1'), 100);
-    EXPECT_EQ(ReservedConcentrationForKey('2'), 200);
-    EXPECT_EQ(ReservedConcentrationForKey('3'), 300);
-    for (int key : {'0', '4', ' ', '\n', 'a'})
-        EXPECT_EQ(ReservedConcentrationForKey(key), 0) << key;
+TEST(ReservationKeys, CupSizeAndTemperatureComeFromTheirOwnKeysOnly) {
+    EXPECT_EQ(ReservedCupSizeForKey('1'), 100);
+    EXPECT_EQ(ReservedCupSizeForKey('2'), 200);
+    EXPECT_EQ(ReservedCupSizeForKey('3'), 300);
+    for (int key : {'0', '4', ' ', '\n', 'a'}) EXPECT_EQ(ReservedCupSizeForKey(key), 0) << key;
     EXPECT_EQ(ReservedTemperatureForKey('1'), 0);
     EXPECT_EQ(ReservedTemperatureForKey('2'), 1);
     for (int key : {'0', '3', ' ', '\n'}) EXPECT_EQ(ReservedTemperatureForKey(key), -1) << key;

@@ -19,6 +19,7 @@
 #include "state/state_files.h"
 
 #include "env_number.h"
+#include "record_bytes.h"
 
 namespace {
 
@@ -156,17 +157,15 @@ TEST(Formatting, ThePanelAndTheFilesHaveTheBytesOfTheOldFormatting) {
         const std::string backupBytes = OldFile({p.brewing, p.heating, p.grinding, p.extracting,
                                                  p.cleaning, p.startWater, p.startBeans});
         const bool same = kept == panel && StatusPanelText(t, b, i, p) == panel &&
-                          FormatButtonFile(b) == buttonBytes &&
-                          FormatIngredientFile(i) == ingredientBytes &&
-                          FormatBackUpFile(p) == backupBytes;
+                          RecordBytes(b) == buttonBytes && RecordBytes(i) == ingredientBytes &&
+                          RecordBytes(p) == backupBytes;
         if (same) continue;
         ++mismatches;
         ADD_FAILURE() << "seed " << seed << ", record " << n << "\npanel now:\n"
                       << kept << "\npanel before:\n"
-                      << panel << "\nfiles now: " << FormatButtonFile(b) << " / "
-                      << FormatIngredientFile(i) << " / " << FormatBackUpFile(p)
-                      << "\nfiles before: " << buttonBytes << " / " << ingredientBytes << " / "
-                      << backupBytes;
+                      << panel << "\nfiles now: " << RecordBytes(b) << " / " << RecordBytes(i)
+                      << " / " << RecordBytes(p) << "\nfiles before: " << buttonBytes << " / "
+                      << ingredientBytes << " / " << backupBytes;
     }
 }
 

@@ -1,6 +1,6 @@
-// Single-key reads on standard input, from a pipe and from a pseudo-terminal: what kbhit sees
-// is what getch returns next, an escape sequence is one key, the end of input never waits, and
-// every call gives back the terminal settings and file status flags it found.
+// Single-key reads on standard input, from a pipe and from a pseudo-terminal: a key the loop's
+// wait sees is what getch returns next, an escape sequence is one key, the end of input never
+// waits, and every call gives back the terminal settings and file status flags it found.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -35,9 +35,6 @@ protected:
         return result;
     }
 
-    int Kbhit() {
-        return Checked([] { return kbhit(); });
-    }
     int Getch() {
         return Checked([] { return getch(); });
     }
@@ -94,37 +91,40 @@ protected:
 };
 
 // A key typed on a terminal while no read is in progress waits in the terminal's input.
-TEST_P(KeyboardTest, AKeySeenByKbhitIsTheNextOneGetchReturns) {
+// The wait ends at once on a key that is there.
+TEST_P(KeyboardTest, AKeySeenByTheWaitIsTheNextOneGetchReturns) {
     Type("ab");
-    EXPECT_EQ(Kbhit(), 1);
-    EXPECT_EQ(Kbhit(), 1);  // looking does not take it
+    const auto start = Clock::now();
+    EXPECT_EQ(Wait(5000), KeyWait::Ready);
+    EXPECT_EQ(Wait(5000), KeyWait::Ready);  // looking does not take it
     EXPECT_EQ(Getch(), 'a');
-    EXPECT_EQ(Kbhit(), 1);
+    EXPECT_EQ(Wait(5000), KeyWait::Ready);
     EXPECT_EQ(Getch(), 'b');
+    EXPECT_LT(SecondsSince(start), 1.0);
 }
 
 // An arrow key is one key, read whole and taken by no table; the key after it counts.
 TEST_P(KeyboardTest, AnEscapeSequenceIsOneKeyAndTheKeyAfterItCounts) {
     Type("\033[Ax\033OPy\033[1;5Cz");
     for (int expected : {kEscape, int{'x'}, kEscape, int{'y'}, kEscape, int{'z'}}) {
-        EXPECT_EQ(Kbhit(), 1);
+        EXPECT_EQ(Wait(5000), KeyWait::Ready);
         EXPECT_EQ(Getch(), expected);
     }
-    EXPECT_EQ(Kbhit(), 0);
+    EXPECT_EQ(Wait(0), KeyWait::TimedOut);
 }
 
-TEST_P(KeyboardTest, NothingWaitingGivesZeroAtOnceAndLaterKeysStillCome) {
+TEST_P(KeyboardTest, NothingWaitingEndsAWaitOfNoTimeAtOnceAndLaterKeysStillCome) {
     const auto start = Clock::now();
-    EXPECT_EQ(Kbhit(), 0);
-    EXPECT_EQ(Kbhit(), 0);
+    EXPECT_EQ(Wait(0), KeyWait::TimedOut);
+    EXPECT_EQ(Wait(0), KeyWait::TimedOut);
     EXPECT_LT(SecondsSince(start), 1.0);
     Type("y");
-    EXPECT_EQ(Kbhit(), 1);
+    EXPECT_EQ(Wait(5000), KeyWait::Ready);
     EXPECT_EQ(Getch(), 'y');
 }
 
 // The end of a pipe, or a terminal that hangs up.
-TEST_P(KeyboardTest, EndOfInputGivesZeroAndEofWithoutWaiting) {
+TEST_P(KeyboardTest, EndOfInputEndsEveryWaitAndGivesEofWithoutWaiting) {
     if (!GetParam().terminal) {
         Type("z");
         EndInput();
@@ -134,7 +134,7 @@ TEST_P(KeyboardTest, EndOfInputGivesZeroAndEofWithoutWaiting) {
     }
     const auto start = Clock::now();
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(Kbhit(), 0);
+        EXPECT_EQ(Wait(5000), KeyWait::EndOfInput);
         EXPECT_EQ(Getch(), EOF);
     }
     EXPECT_EQ(Wait(5000), KeyWait::EndOfInput);
@@ -148,15 +148,6 @@ TEST_P(KeyboardTest, WaitForKeyCountsAByteHeldInTheStreamAsWaiting) {
     EXPECT_EQ(Wait(5000), KeyWait::Ready);
     EXPECT_LT(SecondsSince(start), 1.0);
     EXPECT_EQ(Getch(), 'i');
-}
-
-TEST_P(KeyboardTest, WaitForKeyCountsAKeySeenByKbhitAsWaiting) {
-    Type("p");
-    EXPECT_EQ(Kbhit(), 1);
-    const auto start = Clock::now();
-    EXPECT_EQ(Wait(5000), KeyWait::Ready);
-    EXPECT_LT(SecondsSince(start), 1.0);
-    EXPECT_EQ(Getch(), 'p');
 }
 
 // The loop's reader never waits inside a key: a sequence whose rest has not come is pending,
@@ -238,7 +229,7 @@ TEST_F(KeyboardOnTerminal, WaitForKeyTimesOutWhenNoKeyComes) {
     const auto start = Clock::now();
     EXPECT_EQ(Wait(50), KeyWait::TimedOut);
     EXPECT_GE(SecondsSince(start), 0.045);
-    EXPECT_EQ(Kbhit(), 0);
+    EXPECT_EQ(Wait(0), KeyWait::TimedOut);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "state/records.h"
 #include "state/state_files.h"
 
+#include "record_bytes.h"
 #include "record_printers.h"
 #include "tick_time.h"
 
@@ -59,8 +60,8 @@ struct RecordTicks {
         RecordTicks t;
         t.m.firstTick = 0;
         t.m.ingredients = ingredients;
-        t.disk.files = {FormatButtonFile(t.m.button), FormatIngredientFile(t.m.ingredients),
-                        FormatBackUpFile(t.m.backup)};
+        t.disk.files = {RecordBytes(t.m.button), RecordBytes(t.m.ingredients),
+                        RecordBytes(t.m.backup)};
         return t;
     }
 

@@ -4,19 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "scratch_dir.h"
+
 class InScratchDirectory : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/coffee-unit-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = bench::NewScratchDir("coffee-unit");
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
     }

@@ -59,7 +59,7 @@ TEST(CleanCheck, NeedsFiveHundredMillilitres) {
                                                           {-50, {.warningCode = 1}}};
     for (auto [water, want] : cases) {
         ExecutionCommand command;
-        CleanCheck(water, command);
+        CleanCheck({.water = water}, command);
         EXPECT_EQ(command, want) << water;
     }
 }

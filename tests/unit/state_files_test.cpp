@@ -21,6 +21,7 @@
 
 #include "file_size_limit.h"
 #include "own_device.h"
+#include "record_bytes.h"
 #include "scratch_cwd.h"
 #include "unprivileged.h"
 
@@ -169,31 +170,32 @@ TEST(FileBytes, ButtonFileIsTheFieldsWithSingleSpacesAndNoLineEnd) {
          "2147483647 -2147483648 2147483647 -2147483648 2147483647 -2147483648 2147483647 "
          "-2147483648 2147483647"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FormatButtonFile(c.record), c.bytes);
-    EXPECT_EQ(FormatButtonFile(ButtonDetectionData{}).size(), 25u);
+    for (const Case& c : cases) EXPECT_EQ(RecordBytes(c.record), c.bytes);
+    EXPECT_EQ(RecordBytes(ButtonDetectionData{}).size(), 25u);
 }
 
 TEST(FileBytes, IngredientAndProgressFilesAreTheFieldsWithSingleSpacesAndNoLineEnd) {
-    EXPECT_EQ(FormatIngredientFile(IngredientSensingData{}), "0 0 0");
-    EXPECT_EQ(FormatIngredientFile({.water = 1000, .beans = 100, .powder = 2}), "1000 100 2");
-    EXPECT_EQ(FormatIngredientFile({.water = -20, .beans = kMin, .powder = kMax}),
+    EXPECT_EQ(RecordBytes(IngredientSensingData{}), "0 0 0");
+    EXPECT_EQ(RecordBytes(IngredientSensingData{.water = 1000, .beans = 100, .powder = 2}),
+              "1000 100 2");
+    EXPECT_EQ(RecordBytes(IngredientSensingData{.water = -20, .beans = kMin, .powder = kMax}),
               "-20 -2147483648 2147483647");
-    EXPECT_EQ(FormatBackUpFile(BackUpData{}), "0 0 0 0 0 0 0");
-    EXPECT_EQ(FormatBackUpFile({.brewing = 1,
-                                .heating = 2,
-                                .grinding = 0,
-                                .extracting = 1,
-                                .cleaning = 0,
-                                .startWater = 300,
-                                .startBeans = 100}),
+    EXPECT_EQ(RecordBytes(BackUpData{}), "0 0 0 0 0 0 0");
+    EXPECT_EQ(RecordBytes(BackUpData{.brewing = 1,
+                                     .heating = 2,
+                                     .grinding = 0,
+                                     .extracting = 1,
+                                     .cleaning = 0,
+                                     .startWater = 300,
+                                     .startBeans = 100}),
               "1 2 0 1 0 300 100");
-    EXPECT_EQ(FormatBackUpFile({.brewing = kMin,
-                                .heating = -1,
-                                .grinding = kMax,
-                                .extracting = 0,
-                                .cleaning = -2,
-                                .startWater = kMax,
-                                .startBeans = kMin}),
+    EXPECT_EQ(RecordBytes(BackUpData{.brewing = kMin,
+                                     .heating = -1,
+                                     .grinding = kMax,
+                                     .extracting = 0,
+                                     .cleaning = -2,
+                                     .startWater = kMax,
+                                     .startBeans = kMin}),
               "-2147483648 -1 2147483647 0 -2 2147483647 -2147483648");
 }
 
@@ -212,7 +214,7 @@ TEST(FileBytes, WhatIsWrittenReadsBackAsTheSameRecord) {
     };
     for (const ButtonDetectionData& written : records) {
         ButtonDetectionData read = Marked();
-        ParseButtonFile(FormatButtonFile(written), read);
+        ParseButtonFile(RecordBytes(written), read);
         EXPECT_EQ(read, written);
     }
 }

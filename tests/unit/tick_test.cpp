@@ -17,6 +17,13 @@
 
 namespace {
 
+// The bytes of a tick's panels, by the formatter the tick draws with.
+std::string TickFrame(const std::tm& tickTime, int32_t warning, const ControllerRecords& r) {
+    std::string frame;
+    FormatTickFrame(tickTime, warning, r, frame);
+    return frame;
+}
+
 class RunTickTest : public InScratchDirectory {
 protected:
     // The frame and bells a tick writes to standard output.

@@ -38,32 +38,26 @@ std::string Output(F call) {
     return testing::internal::GetCapturedStdout();
 }
 
-TEST(Speaker, RingsThePatternOfItsWarningOnly) {
-    // Patterns with pauses are rung here with the time passed in (below); the bench times the
-    // real pauses end to end.
-    const std::pair<int, const char*> cases[] = {{1, "\a"}, {0, ""}, {4, ""}, {-1, ""}, {99, ""}};
-    for (auto [code, bells] : cases) {
-        const int ringing = code;
-        EXPECT_EQ(Output([ringing] { SpeakerController(ringing); }), bells) << code;
-    }
-}
-
 // The pauses a pattern waited out, in microseconds.
 std::vector<long> g_pauses;
 void NotePause(long micros) { g_pauses.push_back(micros); }
 
-TEST(Speaker, EachWarningRingsItsBellsWithItsPausesBetween) {
+// The speaker stage as the tick calls it, with the pauses noted instead of waited out; the
+// bench times the real pauses end to end.
+TEST(Speaker, EachWarningRingsItsBellsWithItsPausesBetweenAndNoOtherCodeRings) {
     const struct {
         int code;
         const char* bells;
         std::vector<long> pauses;
     } cases[] = {
-        {1, "\a", {}}, {2, "\a\a\a", {1000000, 1000000}}, {3, "\a\a", {500000}}, {0, "", {}},
-        {4, "", {}},
+        {1, "\a", {}},         {2, "\a\a\a", {1000000, 1000000}},
+        {3, "\a\a", {500000}}, {0, "", {}},
+        {4, "", {}},           {-1, "", {}},
+        {99, "", {}},
     };
     for (const auto& c : cases) {
         g_pauses.clear();
-        EXPECT_EQ(Output([&c] { RingBells(BellPatternOf(c.code), NotePause); }), c.bells) << c.code;
+        EXPECT_EQ(Output([&c] { SpeakerController(c.code, NotePause); }), c.bells) << c.code;
         EXPECT_EQ(g_pauses, c.pauses) << c.code;
         EXPECT_EQ(WarningStands(c.code), c.code >= 1 && c.code <= 3) << c.code;
     }

@@ -1,3 +1,0 @@
-#include "control/recovery.h"
-
-StateFileLoad Recover() { return LoadStateFiles(); }
