@@ -39,7 +39,8 @@ std::string DefaultBinary() { return COFFEE_SIM_PATH; }
 
 // How long the output must stay quiet after a tick's clock row for the rest of its frame to be
 // in: the bytes of one write follow each other within microseconds even on a loaded machine.
-constexpr int kFrameRestMs = 20;
+constexpr int kFrameRestMs = 10;
+constexpr int kFrameRestCapMs = 50;
 
 // libfaketime keeps its clock in a shared-memory segment and a semaphore named after the
 // process that loaded it, and removes them only when that process exits on its own: every
@@ -577,8 +578,11 @@ bool TerminalBench::WaitForTicks(int n, double timeoutSeconds) {
         timeoutSeconds);
     // A frame is one write, but a busy machine's pseudo-terminal may hand it over in two reads,
     // the clock row in the first: take the rest of it before anyone looks at the cursor.
+    // A fast clock writes a frame every few milliseconds, so the wait for quiet has an end.
     if (done) {
-        while (PumpOnce(kFrameRestMs)) {
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kFrameRestCapMs);
+        while (std::chrono::steady_clock::now() < until && PumpOnce(kFrameRestMs)) {
         }
     }
     return done;
