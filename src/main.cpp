@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     if (const auto status = AnswerCommandLine(argc, argv)) return *status;
     // Before the terminal or a file is touched: a second program in the same directory leaves
     // both exactly as it found them.
-    switch (LockWorkingDirectory()) {
+    KeptFiles stateFiles;
+    switch (LockWorkingDirectory(stateFiles.locks)) {
         case DirectoryLock::Taken: break;
         case DirectoryLock::HeldElsewhere:
             std::fputs("coffee-sim: 이 디렉터리에서 이미 실행 중입니다\n", stderr);
@@ -49,7 +50,6 @@ int main(int argc, char** argv) {
             return 1;
     }
     // The same for a program whose state files are links into the directory of another.
-    KeptFiles stateFiles;
     if (const char* linked = LockStateFileLinks(stateFiles)) {
         std::fprintf(stderr, "coffee-sim: %s: 링크가 가리키는 디렉터리에서 이미 실행 중입니다\n",
                      linked);
@@ -108,7 +108,11 @@ int main(int argc, char** argv) {
         if (inputEnded) {
             SleepNanos(timeout);
         } else {
-            const KeyWait waited = WaitForKey(waitTimer, timeout);
+            // The directory watch's descriptor beside the keys: a change of a state file's name
+            // is taken in as it comes, and a wait that found none lets the tick trust the watch.
+            const KeyWait waited =
+                WaitForKey(waitTimer, timeout, WatchedDescriptor(machine.stateFiles));
+            AfterWait(machine.stateFiles, waited == KeyWait::Watched);
             quietWait = waited == KeyWait::TimedOut;
             if (waited == KeyWait::EndOfInput) {
                 // A real end: no key can come, and the terminal, if any, has hung up.

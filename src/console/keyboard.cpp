@@ -126,7 +126,7 @@ int kbhit() {
     return in.Fill(0) == Arrival::Bytes ? 1 : 0;
 }
 
-KeyWait WaitForKey(const WaitTimer& timer, long timeoutNanos) {
+KeyWait WaitForKey(const WaitTimer& timer, long timeoutNanos, int watched) {
     std::fflush(stdout);
     RawKeyModeForRead raw;
     InputStream& in = StandardInput();
@@ -137,14 +137,16 @@ KeyWait WaitForKey(const WaitTimer& timer, long timeoutNanos) {
     // Setting the timer replaces any expiry an earlier wait left unread (the kernel counts the
     // expiries of a timer from its last setting), so an expiry is never read off.
     const bool timed = timer.Set(timeoutNanos);
-    pollfd watched[3] = {
-        {in.Fd(), POLLIN, 0}, {RedrawWakeFd(), POLLIN, 0}, {timer.Fd(), POLLIN, 0}};
-    const int count = timed ? 3 : 2;
-    const int ready =
-        poll(watched, static_cast<nfds_t>(count), timed ? -1 : FallbackMillis(timeoutNanos));
+    pollfd polled[4] = {{in.Fd(), POLLIN, 0}, {RedrawWakeFd(), POLLIN, 0}, {-1, 0, 0}, {-1, 0, 0}};
+    nfds_t count = 2;
+    const nfds_t also = count;
+    if (watched >= 0) polled[count++] = {watched, POLLIN, 0};
+    if (timed) polled[count++] = {timer.Fd(), POLLIN, 0};
+    const int ready = poll(polled, count, timed ? -1 : FallbackMillis(timeoutNanos));
     if (ready <= 0) return KeyWait::TimedOut;  // a signal came: the loop sees what it asked for
-    if (watched[1].revents != 0) DrainRedrawWake();
-    if (watched[0].revents == 0) return KeyWait::TimedOut;
+    if (polled[1].revents != 0) DrainRedrawWake();
+    if (watched >= 0 && polled[also].revents != 0) return KeyWait::Watched;
+    if (polled[0].revents == 0) return KeyWait::TimedOut;
     switch (in.Fill(0)) {
         case Arrival::Bytes: return KeyWait::Ready;
         case Arrival::Ended: return KeyWait::EndOfInput;

@@ -38,7 +38,12 @@ private:
     std::timespec deadline_{};  // on CLOCK_MONOTONIC: a clock set back must not hold a key
 };
 
-enum class KeyWait { Ready, TimedOut, EndOfInput };
+enum class KeyWait {
+    Ready,
+    TimedOut,
+    EndOfInput,
+    Watched,  // the descriptor watched beside the keys has something to read
+};
 
 // The one-shot timer the key wait sleeps on. The main loop keeps one for its whole life and
 // sets it again at every wait: making and closing a timer at every wait costs more than all
@@ -64,7 +69,9 @@ private:
 // EndOfInput only at a real end: a pipe or file at its end, a terminal hung up.
 // The deadline is kept to the microsecond: a plain poll timeout may end a millisecond or more
 // late (the kernel allows it a slack of a thousandth of the wait), and the tick would be late.
-KeyWait WaitForKey(const WaitTimer& timer, long timeoutNanos);
+// `watched` (-1: none) is a descriptor watched beside the keys: when it is readable the wait
+// ends with Watched, whatever else came (a key then waits in its descriptor for the next pass).
+KeyWait WaitForKey(const WaitTimer& timer, long timeoutNanos, int watched = -1);
 
 // Sleeps for timeoutNanos without looking at standard input (used once input has ended).
 void SleepNanos(long timeoutNanos);
