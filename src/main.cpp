@@ -110,9 +110,12 @@ int main(int argc, char** argv) {
         } else {
             // The directory watch's descriptor beside the keys: a change of a state file's name
             // is taken in as it comes, and a wait that found none lets the tick trust the watch.
+            WatchedWas watch = WatchedWas::NotLooked;
             const KeyWait waited =
-                WaitForKey(waitTimer, timeout, WatchedDescriptor(machine.stateFiles));
-            AfterWait(machine.stateFiles, waited == KeyWait::Watched);
+                WaitForKey(waitTimer, timeout, WatchedDescriptor(machine.stateFiles), watch);
+            if (watch != WatchedWas::NotLooked) {
+                AfterWait(machine.stateFiles, watch == WatchedWas::Ready);
+            }
             quietWait = waited == KeyWait::TimedOut;
             if (waited == KeyWait::EndOfInput) {
                 // A real end: no key can come, and the terminal, if any, has hung up.

@@ -126,7 +126,13 @@ int kbhit() {
     return in.Fill(0) == Arrival::Bytes ? 1 : 0;
 }
 
-KeyWait WaitForKey(const WaitTimer& timer, long timeoutNanos, int watched) {
+KeyWait WaitForKey(const WaitTimer& timer, long timeoutNanos) {
+    WatchedWas found = WatchedWas::NotLooked;
+    return WaitForKey(timer, timeoutNanos, -1, found);
+}
+
+KeyWait WaitForKey(const WaitTimer& timer, long timeoutNanos, int watched, WatchedWas& found) {
+    found = WatchedWas::NotLooked;
     std::fflush(stdout);
     RawKeyModeForRead raw;
     InputStream& in = StandardInput();
@@ -143,9 +149,10 @@ KeyWait WaitForKey(const WaitTimer& timer, long timeoutNanos, int watched) {
     if (watched >= 0) polled[count++] = {watched, POLLIN, 0};
     if (timed) polled[count++] = {timer.Fd(), POLLIN, 0};
     const int ready = poll(polled, count, timed ? -1 : FallbackMillis(timeoutNanos));
-    if (ready <= 0) return KeyWait::TimedOut;  // a signal came: the loop sees what it asked for
+    if (ready < 0) return KeyWait::TimedOut;  // a signal came: the loop sees what it asked for
+    if (watched >= 0) found = polled[also].revents != 0 ? WatchedWas::Ready : WatchedWas::Quiet;
+    if (ready == 0) return KeyWait::TimedOut;
     if (polled[1].revents != 0) DrainRedrawWake();
-    if (watched >= 0 && polled[also].revents != 0) return KeyWait::Watched;
     if (polled[0].revents == 0) return KeyWait::TimedOut;
     switch (in.Fill(0)) {
         case Arrival::Bytes: return KeyWait::Ready;

@@ -38,11 +38,13 @@ private:
     std::timespec deadline_{};  // on CLOCK_MONOTONIC: a clock set back must not hold a key
 };
 
-enum class KeyWait {
-    Ready,
-    TimedOut,
-    EndOfInput,
-    Watched,  // the descriptor watched beside the keys has something to read
+enum class KeyWait { Ready, TimedOut, EndOfInput };
+
+// What a wait found of a descriptor it watched beside the keys.
+enum class WatchedWas {
+    NotLooked,  // the wait ended before it looked (a key already held, a signal)
+    Quiet,      // nothing to read when the wait ended
+    Ready,      // something to read
 };
 
 // The one-shot timer the key wait sleeps on. The main loop keeps one for its whole life and
@@ -69,9 +71,10 @@ private:
 // EndOfInput only at a real end: a pipe or file at its end, a terminal hung up.
 // The deadline is kept to the microsecond: a plain poll timeout may end a millisecond or more
 // late (the kernel allows it a slack of a thousandth of the wait), and the tick would be late.
-// `watched` (-1: none) is a descriptor watched beside the keys: when it is readable the wait
-// ends with Watched, whatever else came (a key then waits in its descriptor for the next pass).
-KeyWait WaitForKey(const WaitTimer& timer, long timeoutNanos, int watched = -1);
+KeyWait WaitForKey(const WaitTimer& timer, long timeoutNanos);
+// The same wait with `watched` (-1: none) watched beside the keys: its being readable ends the
+// wait too, and `found` says what the wait found of it.
+KeyWait WaitForKey(const WaitTimer& timer, long timeoutNanos, int watched, WatchedWas& found);
 
 // Sleeps for timeoutNanos without looking at standard input (used once input has ended).
 void SleepNanos(long timeoutNanos);

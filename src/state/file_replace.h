@@ -134,9 +134,9 @@ private:
 // names are not watched.
 int WatchedDescriptor(const KeptFiles& kept);
 
-// After every wait of the loop: `ready` when the wait found the watch's descriptor readable. The
-// events are taken, and the queue, empty now, lets the tick that follows at once read the kept
-// files without looking at it again.
+// After each wait of the loop that looked at the watch's descriptor: `ready` when it found it
+// readable. The events are taken, and the queue, empty now, lets a tick that follows at once
+// read the kept files without looking at it again.
 void AfterWait(KeptFiles& kept, bool ready);
 
 // Takes the events the watch holds: the names they tell of are opened again at their next look.
