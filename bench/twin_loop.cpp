@@ -26,7 +26,7 @@ enum class Call {
     ReadKept,    // pread(FD, .., 4097, 0): the file's descriptor, kept open since the start
     WriteFrame,  // write(1, FRAME, SIZE)
     SetTimer,    // timerfd_settime(TIMER, 0, {0, to just past the next second}, NULL)
-    Wait,  // poll([{0, POLLIN}, {WAKE, POLLIN}, {WATCH, POLLIN}, {TIMER, POLLIN}], 4, -1)
+    Wait,        // poll([{0, POLLIN}, {WAKE, POLLIN}, {WATCH, POLLIN}, {TIMER, POLLIN}], 4, -1)
 };
 
 struct Row {
@@ -126,10 +126,10 @@ int main() {
     t.timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     if (t.timer < 0) return 1;
     t.watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (t.watch < 0 || inotify_add_watch(t.watch, ".",
-                                         IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                             IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF |
-                                             IN_ONLYDIR) < 0) {
+    if (t.watch < 0 ||
+        inotify_add_watch(t.watch, ".",
+                          IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
+                              IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0) {
         return 1;
     }
     for (std::size_t i = 0; i < 3; ++i) {

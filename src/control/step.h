@@ -35,7 +35,7 @@ struct PlannedFrom {
 };
 
 struct TickPlan {
-    std::vector<FileImage> writes;  // each a whole file, renamed into place in this order
+    std::vector<FileImage> writes;           // each a whole file, renamed into place in this order
     std::vector<PlannedFrom> formattedFrom;  // beside `writes`
     int32_t warning = kWarningNone;
 };

@@ -1,5 +1,6 @@
 #include "control/tick.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -15,10 +16,9 @@ namespace {
 // Whether a state file cannot be read, or a write through its link was refused: while none, the
 // notice is empty, and a tick spends nothing on it.
 bool AnyFileToName(const KeptFiles& kept) {
-    for (const KeptFile& file : kept.files) {
-        if (file.unreadable != 0 || file.linkRefusal != nullptr) return true;
-    }
-    return false;
+    return std::any_of(kept.files.begin(), kept.files.end(), [](const KeptFile& file) {
+        return file.unreadable != 0 || file.linkRefusal != nullptr;
+    });
 }
 
 }  // namespace

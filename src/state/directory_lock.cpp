@@ -56,7 +56,8 @@ DirectoryLock LockDirectoryOf(const std::string& directory, LinkedLocks& locks, 
     }
     const auto held = std::find(locks.held.begin(), locks.held.end(), identity);
     if (held != locks.held.end()) {
-        if (fd != nullptr) *fd = (*locks.descriptors)[static_cast<std::size_t>(held - locks.held.begin())];
+        if (fd != nullptr)
+            *fd = (*locks.descriptors)[static_cast<std::size_t>(held - locks.held.begin())];
         return DirectoryLock::Taken;
     }
     const int opened = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -15,8 +15,8 @@ namespace {
 // What changes a name or the way to it: a name made, removed or moved in or out, a change of
 // mode (a chmod that makes a file unreadable, a new link count), and the directory itself moved
 // or removed. A write into a file changes no name: the kept descriptor reads it.
-constexpr std::uint32_t kWatched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                   IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::uint32_t kWatched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
+                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 // A watch after which a look may trust the queue; well under a tick, well over the instants
 // between the wait's wake and the tick's reads.
@@ -55,10 +55,10 @@ bool GivesNoEvents(long type) {
     // The magic numbers of <linux/magic.h> and of the file systems' own sources: NFS, SMB, CIFS
     // and SMB2, FUSE (sshfs, virtiofs...), 9P, Ceph, AFS (two), Coda, NCP, OCFS2, GFS2, Lustre,
     // OrangeFS and VirtualBox's shared folders.
-    static constexpr unsigned long kRemote[] = {
-        0x6969,     0x517B,     0xFF534D42, 0xFE534D42, 0x65735546, 0x01021997,
-        0x00C36400, 0x5346414F, 0x6B414653, 0x73757245, 0x564C,     0x7461636F,
-        0x01161970, 0x0BD00BD0, 0x20030528, 0x786F4256};
+    static constexpr unsigned long kRemote[] = {0x6969,     0x517B,     0xFF534D42, 0xFE534D42,
+                                                0x65735546, 0x01021997, 0x00C36400, 0x5346414F,
+                                                0x6B414653, 0x73757245, 0x564C,     0x7461636F,
+                                                0x01161970, 0x0BD00BD0, 0x20030528, 0x786F4256};
     const auto magic = static_cast<unsigned long>(type) & 0xFFFFFFFFUL;
     return std::find(std::begin(kRemote), std::end(kRemote), magic) != std::end(kRemote);
 }
@@ -99,8 +99,8 @@ void NoteQuietQueue(DirectoryWatch& watch) {
 bool QueueJustQuiet(const DirectoryWatch& watch) {
     if (!watch.polled) return false;
     const std::timespec now = MonotonicNow();
-    const long since = (now.tv_sec - watch.quietAt.tv_sec) * 1000000000L +
-                       (now.tv_nsec - watch.quietAt.tv_nsec);
+    const long since =
+        (now.tv_sec - watch.quietAt.tv_sec) * 1000000000L + (now.tv_nsec - watch.quietAt.tv_nsec);
     return since >= 0 && since < kQuietNanos;
 }
 

@@ -28,7 +28,7 @@ enum class WatchState : std::uint8_t { NotStarted, On, Refused };
 
 struct DirectoryWatch {
     WatchState state = WatchState::NotStarted;
-    SharedDescriptor queue;  // the inotify descriptor
+    SharedDescriptor queue;     // the inotify descriptor
     int workingDirectory = -1;  // the working directory's watch
     // Directories whose file system was checked for events, by their watch.
     std::vector<int> checked;

@@ -152,7 +152,13 @@ bool WatchWay(const char* name, DirectoryWatch& watch, std::vector<WatchedName>&
         const ssize_t got = readlink(path.c_str(), to.data(), to.size());
         if (got <= 0 || static_cast<std::size_t>(got) >= to.size()) return false;
         to.resize(static_cast<std::size_t>(got));
-        path = to.front() == '/' ? std::move(to) : DirectoryOf(path) + to;
+        if (to.front() == '/') {
+            path = std::move(to);
+        } else {
+            std::string next = DirectoryOf(path);
+            next += to;
+            path = std::move(next);
+        }
     }
     return false;
 }
@@ -195,6 +201,7 @@ void Look(const char* name, KeptFile& file, KeptFiles& kept) {
     if (!Watching(kept)) {
         file.watched = false;
         file.current = false;
+        file.open.reset();
         PlainLook(name, file);
         return;
     }
@@ -220,17 +227,21 @@ void Look(const char* name, KeptFile& file, KeptFiles& kept) {
     }
 }
 
-// Forgets what the watch let a file keep: it is opened again at its next look.
+// Forgets what the watch let a file keep: it is opened again at its next look. The count of its
+// own renames still to be told goes too, so that no event of another program's is ever taken
+// for one of this process's (an overflow may have lost those): at worst the event of an own
+// rename opens the file once more.
 void Forget(KeptFile& file) {
     file.current = false;
     file.plain = false;
+    file.ownRenames = 0;
 }
 
 // One event of the watch: each file whose way passes the name it tells of is opened again at
 // its next look, but for the event of this process's own rename over a name.
 void TakeIn(KeptFiles& kept, const WatchEvent& event) {
-    DirectoryWatch& watch = kept.watch;
     if (event.WatchGone()) {
+        DirectoryWatch& watch = kept.watch;
         const auto known = std::find(watch.checked.begin(), watch.checked.end(), event.watch);
         // A watch this process removed itself (a file system without events) changes nothing.
         if (known == watch.checked.end() && event.watch != watch.workingDirectory) return;
@@ -378,11 +389,11 @@ bool PlaceUnreachable(int error) {
 }
 
 // Creates the temporary file exclusively and never through a link, with `mode` as the umask
-// leaves it: 0666 for a new file, as for any file the program creates, else the old file's. A leftover of the same name (a
-// process ended mid-write) is removed and the creation tried once more; a leftover the
-// directory keeps this user from removing (another user's, in a sticky directory) leaves errno
-// saying so.
-// Opened for reading too: after its rename it is the file the name leads to, and kept open.
+// leaves it: 0666 for a new file, as for any file the program creates, else the old file's. A
+// leftover of the same name (a process ended mid-write) is removed and the creation tried once
+// more; a leftover the directory keeps this user from removing (another user's, in a sticky
+// directory) leaves errno saying so. Opened for reading too: after its rename it is the file the
+// name leads to, and kept open.
 int CreateFresh(const std::string& path, mode_t mode) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -412,8 +423,7 @@ void TakeOver(int fd, const Target& t, KeptFile& file, mode_t umask) {
             file.madeGid = mine.st_gid;
             owned = mine.st_uid == t.old.st_uid && mine.st_gid == t.old.st_gid;
         }
-        if (!owned && fchown(fd, t.old.st_uid, t.old.st_gid) != 0 &&
-            file.madeGid != t.old.st_gid) {
+        if (!owned && fchown(fd, t.old.st_uid, t.old.st_gid) != 0 && file.madeGid != t.old.st_gid) {
             (void)!fchown(fd, static_cast<uid_t>(-1), t.old.st_gid);
         }
     }
@@ -497,9 +507,9 @@ struct Prepared {
     KeptFile* file;
     const std::string* content;
     Target target;
-    std::string temporary;   // empty: written in place
-    SharedDescriptor made;   // the temporary file, open
-    int lock = -1;           // the lock's descriptor of the directory renamed into, if any
+    std::string temporary;  // empty: written in place
+    SharedDescriptor made;  // the temporary file, open
+    int lock = -1;          // the lock's descriptor of the directory renamed into, if any
 };
 
 void RemoveTemporaries(const std::vector<Prepared>& prepared, std::size_t from) {
@@ -555,7 +565,8 @@ KeptFile& KeptFiles::Place(std::size_t slot) {
 KeptFile& KeptFiles::OfOther(const char* name) {
     // A state file's name spelled elsewhere is still that file's.
     for (std::size_t slot = 0; slot < kStateFiles; ++slot) {
-        if (std::string_view(name) == kStateFileNames[slot]) return At(static_cast<StateFile>(slot));
+        if (std::string_view(name) == kStateFileNames[slot])
+            return At(static_cast<StateFile>(slot));
     }
     const auto found = std::find_if(files.begin(), files.end(),
                                     [name](const KeptFile& file) { return file.name == name; });
@@ -602,7 +613,8 @@ WriteOutcome WriteFiles(std::span<const FileImage> files, KeptFiles& kept) {
             continue;
         }
         file.seen = false;  // whatever happens now, the file no longer holds what was seen
-        Prepared p{&file, &image.content, FindTarget(image.name), {}, {}, kept.locks.workingDirectory};
+        Prepared p{
+            &file, &image.content, FindTarget(image.name), {}, {}, kept.locks.workingDirectory};
         file.linkRefusal = p.target.foreign ? kLinkOfAnotherUser : nullptr;
         if (!p.target.refused && p.target.linked) {
             // Another program writes there, or the lock cannot be held (a directory that is

@@ -64,14 +64,15 @@ char* WriteDecimal(char* at, int32_t value) {
     char* end = at + digits;
     char* place = end;
     while (magnitude >= 100) {
-        const uint32_t pair = magnitude % 100 * 2;
+        const std::size_t pair = std::size_t{magnitude % 100} * 2;
         magnitude /= 100;
         *--place = kPairs[pair + 1];
         *--place = kPairs[pair];
     }
     if (magnitude >= 10) {
-        *--place = kPairs[magnitude * 2 + 1];
-        *--place = kPairs[magnitude * 2];
+        const std::size_t pair = std::size_t{magnitude} * 2;
+        *--place = kPairs[pair + 1];
+        *--place = kPairs[pair];
     } else {
         *--place = static_cast<char>('0' + magnitude);
     }

@@ -37,7 +37,8 @@ struct FormattedFrom {
 
 // As FormatRecordInto, but only when a field differs from those `from` holds (or `text` was
 // formatted from none); `from` then holds the record's fields.
-void FormatRecordOnChange(std::string& text, FormattedFrom& from, const ButtonDetectionData& button);
+void FormatRecordOnChange(std::string& text, FormattedFrom& from,
+                          const ButtonDetectionData& button);
 void FormatRecordOnChange(std::string& text, FormattedFrom& from,
                           const IngredientSensingData& ingredients);
 void FormatRecordOnChange(std::string& text, FormattedFrom& from, const BackUpData& backup);

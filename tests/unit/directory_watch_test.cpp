@@ -62,24 +62,39 @@ void WriteInPlaceKeepingTimes(const fs::path& path, const std::string& bytes) {
 }
 
 const OutsideEdit kEdits[] = {
-    {"renamedOver", [](const fs::path&) { Put("A.txt", "1 1 1"); },
-     [](const fs::path&) { RenameOver("A.txt", "2 2 2"); }, {true, "2 2 2"}},
-    {"deleted", [](const fs::path&) { Put("A.txt", "1 1 1"); },
-     [](const fs::path&) { fs::remove("A.txt"); }, {false}},
-    {"madeAnew", [](const fs::path&) {}, [](const fs::path&) { Put("A.txt", "3 3 3"); },
+    {"renamedOver",
+     [](const fs::path&) { Put("A.txt", "1 1 1"); },
+     [](const fs::path&) { RenameOver("A.txt", "2 2 2"); },
+     {true, "2 2 2"}},
+    {"deleted",
+     [](const fs::path&) { Put("A.txt", "1 1 1"); },
+     [](const fs::path&) { fs::remove("A.txt"); },
+     {false}},
+    {"madeAnew",
+     [](const fs::path&) {},
+     [](const fs::path&) { Put("A.txt", "3 3 3"); },
      {true, "3 3 3"}},
-    {"madeUnreadable", [](const fs::path&) { ASSERT_EQ(chmod("A.txt", 0644), 0); },
-     [](const fs::path&) { ASSERT_EQ(chmod("A.txt", 0200), 0); }, {true, nullptr, EACCES}, true},
-    {"madeReadableAgain", [](const fs::path&) { ASSERT_EQ(chmod("A.txt", 0200), 0); },
-     [](const fs::path&) { ASSERT_EQ(chmod("A.txt", 0644), 0); }, {true, "1 1 1"}, true},
-    {"writtenInPlaceKeepingSizeAndTimes", [](const fs::path&) { Put("A.txt", "1 1 1"); },
-     [](const fs::path&) { WriteInPlaceKeepingTimes("A.txt", "6 6 6"); }, {true, "6 6 6"}},
+    {"madeUnreadable",
+     [](const fs::path&) { ASSERT_EQ(chmod("A.txt", 0644), 0); },
+     [](const fs::path&) { ASSERT_EQ(chmod("A.txt", 0200), 0); },
+     {true, nullptr, EACCES},
+     true},
+    {"madeReadableAgain",
+     [](const fs::path&) { ASSERT_EQ(chmod("A.txt", 0200), 0); },
+     [](const fs::path&) { ASSERT_EQ(chmod("A.txt", 0644), 0); },
+     {true, "1 1 1"},
+     true},
+    {"writtenInPlaceKeepingSizeAndTimes",
+     [](const fs::path&) { Put("A.txt", "1 1 1"); },
+     [](const fs::path&) { WriteInPlaceKeepingTimes("A.txt", "6 6 6"); },
+     {true, "6 6 6"}},
     {"linkTargetRenamedOver",
      [](const fs::path& outside) {
          Put(outside / "T.txt", "1 1 1");
          fs::create_symlink(outside / "T.txt", "A.txt");
      },
-     [](const fs::path& outside) { RenameOver(outside / "T.txt", "4 4 4"); }, {true, "4 4 4"}},
+     [](const fs::path& outside) { RenameOver(outside / "T.txt", "4 4 4"); },
+     {true, "4 4 4"}},
     {"linkTargetWrittenInPlace",
      [](const fs::path& outside) {
          Put(outside / "T.txt", "1 1 1");
@@ -92,14 +107,16 @@ const OutsideEdit kEdits[] = {
          Put(outside / "T.txt", "1 1 1");
          fs::create_symlink(outside / "T.txt", "A.txt");
      },
-     [](const fs::path& outside) { fs::remove(outside / "T.txt"); }, {false}},
+     [](const fs::path& outside) { fs::remove(outside / "T.txt"); },
+     {false}},
     {"linkRetargeted",
      [](const fs::path& outside) {
          Put(outside / "T.txt", "1 1 1");
          Put(outside / "U.txt", "5 5 5");
          fs::create_symlink(outside / "T.txt", "A.txt");
      },
-     [](const fs::path& outside) { RelinkOver("A.txt", outside / "U.txt"); }, {true, "5 5 5"}},
+     [](const fs::path& outside) { RelinkOver("A.txt", outside / "U.txt"); },
+     {true, "5 5 5"}},
     {"linkRemadeAtItsName",
      [](const fs::path& outside) {
          Put(outside / "T.txt", "1 1 1");
@@ -118,7 +135,8 @@ const OutsideEdit kEdits[] = {
          fs::create_symlink("T.txt", outside / "L.txt");
          fs::create_symlink(outside / "L.txt", "A.txt");
      },
-     [](const fs::path& outside) { RelinkOver(outside / "L.txt", "U.txt"); }, {true, "8 8 8"}},
+     [](const fs::path& outside) { RelinkOver(outside / "L.txt", "U.txt"); },
+     {true, "8 8 8"}},
     {"directoryOnTheLinksWayReplaced",
      [](const fs::path&) {
          fs::create_directory("sub");
@@ -169,12 +187,12 @@ TEST_P(OutsideEdits, AreSeenAtTheNextLook) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, OutsideEdits, ::testing::Combine(::testing::ValuesIn(kEdits), ::testing::Bool()),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) ? "_watched" : "_plainLook");
-    });
+INSTANTIATE_TEST_SUITE_P(Kinds, OutsideEdits,
+                         ::testing::Combine(::testing::ValuesIn(kEdits), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_watched" : "_plainLook");
+                         });
 
 TEST_F(FileReplace, AnUnchangedFileIsReadThroughTheDescriptorTheWatchLetsItKeep) {
     Write("A.txt", "1 1 1");
@@ -267,6 +285,25 @@ TEST_F(FileReplace, AnOverflowingQueueOpensEveryFileAgain) {
     EXPECT_EQ(kept_.Of("B.txt").bytes.substr(0, kept_.Of("B.txt").size), "2 2 2");
 }
 
+// The event of the process's own rename lost to an overflow: no later rename of another program
+// is taken for it.
+TEST_F(FileReplace, AnOwnRenameWhoseEventWasLostLeavesNoOtherRenameUnseen) {
+    Write("A.txt", "1 1 1");
+    ASSERT_EQ(Save(FileImage{"A.txt", "2 2 2"}), WriteOutcome::Written);
+    EXPECT_EQ(kept_.Of("A.txt").ownRenames, 1) << "its event not taken yet";
+    long most = 16384;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> most;
+    for (long turn = 0; turn <= most / 2; ++turn) {
+        Write("junk", "");
+        ASSERT_EQ(unlink("junk"), 0);
+    }
+    RenameOver("A.txt", "3 3 3");
+    EXPECT_TRUE(FileHolds("A.txt", "3 3 3", kept_));
+    kept_.EndTick();
+    RenameOver("A.txt", "4 4 4");
+    EXPECT_TRUE(FileHolds("A.txt", "4 4 4", kept_));
+}
+
 TEST_F(FileReplace, ARefusedWatchLeavesThePlainLookAndNoDescriptorToWaitOn) {
     kept_.watch.refuse = true;
     Write("A.txt", "1 1 1");
@@ -285,10 +322,10 @@ TEST(DirectoryWatch, FileSystemsThatTellOnlyOfTheirOwnChangesGiveNoEvents) {
         bool noEvents;
     };
     const Case cases[] = {
-        {"ext4", 0xEF53, false},     {"tmpfs", 0x01021994, false}, {"btrfs", 0x9123683E, false},
-        {"xfs", 0x58465342, false},  {"overlay", 0x794C7630, false}, {"nfs", 0x6969, true},
-        {"smb", 0x517B, true},       {"cifs", 0xFF534D42, true},   {"smb2", 0xFE534D42, true},
-        {"fuse", 0x65735546, true},  {"9p", 0x01021997, true},     {"ceph", 0x00C36400, true},
+        {"ext4", 0xEF53, false},    {"tmpfs", 0x01021994, false},   {"btrfs", 0x9123683E, false},
+        {"xfs", 0x58465342, false}, {"overlay", 0x794C7630, false}, {"nfs", 0x6969, true},
+        {"smb", 0x517B, true},      {"cifs", 0xFF534D42, true},     {"smb2", 0xFE534D42, true},
+        {"fuse", 0x65735546, true}, {"9p", 0x01021997, true},       {"ceph", 0x00C36400, true},
     };
     for (const Case& c : cases) EXPECT_EQ(GivesNoEvents(c.type), c.noEvents) << c.name;
 }
