@@ -8,7 +8,7 @@
 // program's waiting tick changes, take a new trace and write its lines here again.
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
+#include <sys/inotify.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -24,13 +24,10 @@
 namespace {
 
 enum class Call {
-    Open,        // openat(AT_FDCWD, FILE, O_RDONLY|O_NOCTTY|O_NONBLOCK|O_CLOEXEC)
-    StatOpen,    // newfstatat(FD, "", .., AT_EMPTY_PATH)
-    ReadWhole,   // read(FD, .., SIZE + 1), SIZE from the last fstat
-    Close,       // close(FD)
+    ReadKept,    // pread(FD, .., 4097, 0): the file's descriptor, kept open since the start
     WriteFrame,  // write(1, FRAME, SIZE)
     SetTimer,    // timerfd_settime(TIMER, 0, {0, to just past the next second}, NULL)
-    Wait,        // poll([{0, POLLIN}, {WAKE, POLLIN}, {TIMER, POLLIN}], 3, -1)
+    Wait,        // poll([{0, POLLIN}, {WAKE, POLLIN}, {WATCH, POLLIN}, {TIMER, POLLIN}], 4, -1)
 };
 
 struct Row {
@@ -42,23 +39,32 @@ struct Row {
 // clang-format off
 const Row kWaitingTick[] = {
     // The two file controllers' looks, whose bytes also tell the save that nothing needs
-    // writing, then the progress file read for the same decision.
-    {Call::Open, kButtonFile}, {Call::StatOpen}, {Call::ReadWhole}, {Call::Close},
-    {Call::Open, kIngredientFile}, {Call::StatOpen}, {Call::ReadWhole}, {Call::Close},
-    {Call::Open, kBackUpFile}, {Call::StatOpen}, {Call::ReadWhole}, {Call::Close},
-    // The frame and the wait for the next second.
+    // writing, then the progress file read for the same decision: each through the descriptor
+    // the program keeps while the directory watch tells of no change to the names.
+    {Call::ReadKept, kButtonFile}, {Call::ReadKept, kIngredientFile}, {Call::ReadKept, kBackUpFile},
+    // The frame and the wait for the next second, the directory watch's descriptor beside the keys.
     {Call::WriteFrame}, {Call::SetTimer}, {Call::Wait},
 };
 // clang-format on
 
+// The state files' names, and the descriptors the twin keeps them open by, in one order.
+constexpr const char* kFiles[] = {kButtonFile, kIngredientFile, kBackUpFile};
+
 struct Twin {
     int timer = -1;
-    int wake = -1;  // the read end of a pipe no one writes, as the program's redraw wake
-    int fd = -1;
-    off_t size = 0;
+    int wake = -1;   // the read end of a pipe no one writes, as the program's redraw wake
+    int watch = -1;  // an inotify descriptor watching the directory, as the program's
+    int kept[3] = {-1, -1, -1};
     std::string frame;
-    char buffer[4096]{};
+    char buffer[4097]{};
 };
+
+int KeptOf(const Twin& t, const char* file) {
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (kFiles[i] == file) return t.kept[i];
+    }
+    return -1;
+}
 
 // The program's deadline: just past the next change of the calendar clock's second.
 long NanosToNextSecond() {
@@ -68,17 +74,10 @@ long NanosToNextSecond() {
 }
 
 void Make(Twin& t, const Row& row) {
-    struct stat seen {};
     switch (row.call) {
-        case Call::Open: t.fd = open(row.file, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); break;
-        case Call::StatOpen:
-            if (fstatat(t.fd, "", &seen, AT_EMPTY_PATH) == 0) t.size = seen.st_size;
+        case Call::ReadKept:  // a byte more than a small file may hold, from its start
+            (void)!pread(KeptOf(t, row.file), t.buffer, sizeof t.buffer, 0);
             break;
-        case Call::ReadWhole:  // a byte more than the file's length, as the program asks
-            (void)!read(t.fd, t.buffer,
-                        std::min(static_cast<std::size_t>(t.size) + 1, sizeof t.buffer));
-            break;
-        case Call::Close: close(t.fd); break;
         case Call::WriteFrame: (void)!write(STDOUT_FILENO, t.frame.data(), t.frame.size()); break;
         case Call::SetTimer: {
             const long nanos = NanosToNextSecond();
@@ -89,9 +88,11 @@ void Make(Twin& t, const Row& row) {
             break;
         }
         case Call::Wait: {
-            pollfd watched[3] = {
-                {STDIN_FILENO, POLLIN, 0}, {t.wake, POLLIN, 0}, {t.timer, POLLIN, 0}};
-            poll(watched, 3, -1);
+            pollfd watched[4] = {{STDIN_FILENO, POLLIN, 0},
+                                 {t.wake, POLLIN, 0},
+                                 {t.watch, POLLIN, 0},
+                                 {t.timer, POLLIN, 0}};
+            poll(watched, 4, -1);
             break;
         }
     }
@@ -130,6 +131,17 @@ int main() {
     t.wake = wake[0];
     t.timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     if (t.timer < 0) return 1;
+    t.watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (t.watch < 0 ||
+        inotify_add_watch(t.watch, ".",
+                          IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
+                              IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0) {
+        return 1;
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        t.kept[i] = open(kFiles[i], O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (t.kept[i] < 0) return 1;
+    }
     for (;;) {
         for (const Row& row : kWaitingTick) Make(t, row);
     }

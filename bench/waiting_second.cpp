@@ -7,10 +7,12 @@ namespace cost {
 
 namespace {
 
-// A wait for the next second: a poll that blocks with no timeout, finished.
+// A wait for the next second: a poll of the keys, the redraw wake, the timer and, where the
+// directory is watched, the watch (3 or 4 descriptors), that blocks with no timeout, finished.
 bool IsWait(const TracedCall& call) {
-    return call.name == "poll" && call.line.find("], 3, -1)") != std::string::npos &&
-           call.line.find(" = ") != std::string::npos;
+    const bool blocking = call.line.find("], 3, -1)") != std::string::npos ||
+                          call.line.find("], 4, -1)") != std::string::npos;
+    return call.name == "poll" && blocking && call.line.find(" = ") != std::string::npos;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The coffee machine controller: owns the whole machine and runs the loop of passes, each a
 // redraw of what was lost, a tick when the clock's second has changed, and a key or a wait.
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +28,7 @@ namespace {
 // the program cannot go on. A second program in the same directory leaves the terminal and the
 // files exactly as it found them.
 std::optional<int> LockAndLoad(Machine& machine) {
-    switch (LockWorkingDirectory()) {
+    switch (LockWorkingDirectory(machine.stateFiles.locks)) {
         case DirectoryLock::Taken: break;
         case DirectoryLock::HeldElsewhere:
             std::fputs("coffee-sim: 이 디렉터리에서 이미 실행 중입니다\n", stderr);
@@ -71,6 +72,20 @@ KeyOutcome ActOnKey(int key, Machine& machine) {
     return DispatchKey(key, machine);
 }
 
+// Waits for the next pass with the state files' directory watch beside the keys: a change of a
+// state file's name is taken in as it comes, and a wait that found none lets the next tick trust
+// the watch without reading it.
+void WaitForNextPass(LoopInput& input, Machine& machine) {
+    std::array<WatchedFd, 1> watch{};
+    watch[0].fd = WatchedDescriptor(machine.stateFiles);
+    if (watch[0].fd < 0) {
+        input.Wait(machine.tickMark);
+        return;
+    }
+    input.Wait(machine.tickMark, watch);
+    if (watch[0].looked) AfterWait(machine.stateFiles, watch[0].readable);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,7 +104,7 @@ int main(int argc, char** argv) {
         if (const std::optional<int> key = input.TakeKey()) {
             if (ActOnKey(*key, machine) == KeyOutcome::Quit) break;
         } else {
-            input.Wait(machine.tickMark);
+            WaitForNextPass(input, machine);
         }
     }
     ExitClear();

@@ -125,7 +125,7 @@ KeyWait WaitForKey(const WaitTimer& timer, long timeoutNanos, std::span<WatchedF
     InputStream& in = StandardInput();
     in.DropPendingEnd();
     also = also.first(std::min(also.size(), kMostWatched));
-    for (WatchedFd& w : also) w.readable = false;
+    for (WatchedFd& w : also) w = {w.fd, false, false};
     // A byte the stream already holds (left by a typed line, or after a sequence) is a waiting
     // key; the descriptor knows nothing of it.
     if (in.Held() > 0) return KeyWait::Ready;
@@ -142,9 +142,13 @@ KeyWait WaitForKey(const WaitTimer& timer, long timeoutNanos, std::span<WatchedF
     if (timed) watched[count++] = {timer.Fd(), POLLIN, 0};
     const int ready =
         poll(watched.data(), static_cast<nfds_t>(count), timed ? -1 : FallbackMillis(timeoutNanos));
-    if (ready <= 0) return KeyWait::TimedOut;  // a signal came: the loop sees what it asked for
+    if (ready < 0) return KeyWait::TimedOut;  // a signal came: the loop sees what it asked for
+    for (std::size_t i = 0; i < also.size(); ++i) {
+        also[i].looked = true;
+        also[i].readable = watched[2 + i].revents != 0;
+    }
+    if (ready == 0) return KeyWait::TimedOut;
     if (watched[1].revents != 0) DrainRedrawWake();
-    for (std::size_t i = 0; i < also.size(); ++i) also[i].readable = watched[2 + i].revents != 0;
     if (watched[0].revents == 0) return KeyWait::TimedOut;
     switch (in.Fill(0)) {
         case Arrival::Bytes: return KeyWait::Ready;

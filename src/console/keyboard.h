@@ -39,6 +39,7 @@ private:
 
 enum class KeyWait { Ready, TimedOut, EndOfInput };
 
+// What a wait found of a descriptor it watched beside the keys.
 // The one-shot timer the key wait sleeps on. The main loop keeps one for its whole life and
 // sets it again at every wait: making and closing a timer at every wait costs more than all
 // the rest of an idle second.
@@ -58,10 +59,12 @@ private:
     int fd_ = -1;
 };
 
-// A descriptor the key wait watches beside standard input, and whether the last wait found it
-// readable. The wait only looks: whoever keeps the descriptor reads it.
+// A descriptor the key wait watches beside standard input, whether the last wait looked at it
+// (it ended before it polled when a key was held already or a signal came) and whether it found
+// it readable. The wait only looks: whoever keeps the descriptor reads it.
 struct WatchedFd {
     int fd = -1;
+    bool looked = false;
     bool readable = false;
 };
 

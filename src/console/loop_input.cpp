@@ -17,7 +17,8 @@ std::optional<int> LoopInput::TakeKey() {
 }
 
 void LoopInput::Wait(std::time_t tickMark, std::span<WatchedFd> also) {
-    for (WatchedFd& w : also) w.readable = false;  // none is readable that this wait did not see
+    // None is looked at or readable that this wait did not see.
+    for (WatchedFd& w : also) w = {w.fd, false, false};
     // Until the next change of the clock's second, or sooner, when a pending escape sequence's
     // time is up; no wait when a tick is due now (the second turned during this pass).
     long nanos = NanosBeforeNextPass(ClockNow(), tickMark);

@@ -42,20 +42,28 @@ void Commander(ControllerRecords& r, TickOutcome& out) {
 }
 
 // The plan's next file, in the place of the same rank in the last tick's plan: its string keeps
-// its storage, so a plan of the same shape as the last is made without allocating.
+// its storage, so a plan of the same shape as the last is made without allocating, and its text
+// is formatted again only when the record differs from the one it was formatted from.
 // With `beside`, the file is written only while the progress file holds that record.
 template <typename Record>
 void Plan(TickPlan& plan, std::size_t& planned, const char* name, const Record& record,
           const BackUpData* beside = nullptr) {
-    if (planned == plan.writes.size()) plan.writes.push_back(FileImage{name, {}});
+    if (planned == plan.writes.size()) {
+        // A new place: whatever an earlier, longer plan left of its fields is no longer its text's.
+        plan.writes.push_back(FileImage{name, {}});
+        plan.formattedFrom.resize(plan.writes.size());
+        plan.formattedFrom[planned] = PlannedFrom{};
+    }
+    PlannedFrom& from = plan.formattedFrom[planned];
     FileImage& image = plan.writes[planned++];
     image.name = name;
-    FormatRecordInto(image.content, record);
+    FormatRecordOnChange(image.content, from.content, record);
     image.onlyWhile = beside != nullptr ? kBackUpFile : nullptr;
     if (beside != nullptr) {
-        FormatRecordInto(image.holding, *beside);
-    } else {
+        FormatRecordOnChange(image.holding, from.holding, *beside);
+    } else if (!image.holding.empty()) {
         image.holding.clear();
+        from.holding = FormattedFrom{};
     }
 }
 

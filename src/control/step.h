@@ -10,6 +10,7 @@
 
 #include "control/progress.h"
 #include "state/file_replace.h"
+#include "state/record_text.h"
 #include "state/records.h"
 #include "state/state_files.h"
 
@@ -26,8 +27,16 @@ struct TickInput {
 // What the tick does beyond its records. The panels it draws are the warning wipe, the warning
 // panel of `warning` if there is one, and the status panel of the records after the step; the
 // bells are the pattern of `warning`.
+// The fields each write's content and holding were formatted from, in the place of that write:
+// a plan whose file of a rank holds the record it held in the last tick formats nothing.
+struct PlannedFrom {
+    FormattedFrom content;
+    FormattedFrom holding;
+};
+
 struct TickPlan {
-    std::vector<FileImage> writes;  // each a whole file, renamed into place in this order
+    std::vector<FileImage> writes;           // each a whole file, renamed into place in this order
+    std::vector<PlannedFrom> formattedFrom;  // beside `writes`
     int32_t warning = kWarningNone;
 };
 

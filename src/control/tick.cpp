@@ -1,5 +1,6 @@
 #include "control/tick.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -10,6 +11,32 @@
 #include "state/file_replace.h"
 #include "state/state_files.h"
 
+namespace {
+
+// Whether a state file cannot be read, or a write through its link was refused: while none, the
+// notice is empty, and a tick spends nothing on it.
+bool AnyFileToName(const KeptFiles& kept) {
+    return std::any_of(kept.files.begin(), kept.files.end(), [](const KeptFile& file) {
+        return file.unreadable != 0 || file.linkRefusal != nullptr;
+    });
+}
+
+}  // namespace
+
+// The local time of the tick's second. The second after the last tick's, in the same minute,
+// is that time a second on: every time zone moves its clocks at the turn of a minute, so the
+// conversion is made only at each new minute, and after any other step of the clock.
+std::tm TickTime(std::time_t second, TickBuffers& kept) {
+    if (kept.timeKnown && second == kept.timeOf + 1 && kept.time.tm_sec < 59) {
+        ++kept.time.tm_sec;
+    } else {
+        kept.time = LocalTime(second);
+        kept.timeKnown = true;
+    }
+    kept.timeOf = second;
+    return kept.time;
+}
+
 // The files are renamed into place before the frame is drawn, so a panel never shows a step
 // that a process ended at that moment would lose. The directory sync that makes the renames
 // durable against a power cut comes after the frame, which nothing on the screen waits for;
@@ -17,7 +44,7 @@
 void RunTick(Machine& m, TickBuffers& kept) {
     TickInput input;
     // Every stage sees the same time: the second in which the previous tick ended.
-    input.tickTime = LocalTime(m.tickMark);
+    input.tickTime = TickTime(m.tickMark, kept);
     if (m.firstTick == 1) {
         input.load = std::move(m.loaded);
         m.loaded = StateFileTexts{};
@@ -40,7 +67,7 @@ void RunTick(Machine& m, TickBuffers& kept) {
     // A state file that is there and cannot be read is named on the dialog rows at every tick
     // until it reads again; the tick at which every file reads again blanks them. While every
     // file reads the frame is the panels alone.
-    std::string notice = FileNoticeText(m.stateFiles);
+    std::string notice = AnyFileToName(m.stateFiles) ? FileNoticeText(m.stateFiles) : std::string();
     // A window too small for the layout keeps its message; the bells ring all the same.
     if (m.screen.layout) {
         FormatTickFrame(input.tickTime, outcome.plan.warning, m, kept.frame);
@@ -49,7 +76,7 @@ void RunTick(Machine& m, TickBuffers& kept) {
         } else if (!m.screen.fileNotice.empty()) {
             kept.frame += FileNoticeClearText();
         }
-        std::fputs(kept.frame.c_str(), stdout);
+        std::fwrite(kept.frame.data(), 1, kept.frame.size(), stdout);
         std::fflush(stdout);
     }
     m.screen.fileNotice = std::move(notice);

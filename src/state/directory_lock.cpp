@@ -26,20 +26,23 @@ void CloseAll(std::vector<int>* descriptors) {
 
 }  // namespace
 
-DirectoryLock LockWorkingDirectory() {
+DirectoryLock LockWorkingDirectory(LinkedLocks& locks) {
     // The lock lives on the directory's open file, so no file appears beside the state files.
     // The descriptor stays open, and the lock held, until the process ends in any way; close
     // on exec keeps a child of the shell command at exit from holding it longer.
     const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return DirectoryLock::Impossible;
-    if (TakeLock(fd)) return DirectoryLock::Taken;
+    if (TakeLock(fd)) {
+        locks.workingDirectory = fd;
+        return DirectoryLock::Taken;
+    }
     const int error = errno;
     close(fd);
     errno = error;
     return error == EWOULDBLOCK ? DirectoryLock::HeldElsewhere : DirectoryLock::Impossible;
 }
 
-DirectoryLock LockDirectoryOf(const std::string& directory, LinkedLocks& locks) {
+DirectoryLock LockDirectoryOf(const std::string& directory, LinkedLocks& locks, int* fd) {
     struct stat here {};
     struct stat there {};
     if (stat(".", &here) != 0 || stat(directory.c_str(), &there) != 0) {
@@ -47,20 +50,27 @@ DirectoryLock LockDirectoryOf(const std::string& directory, LinkedLocks& locks) 
     }
     const std::pair<dev_t, ino_t> identity{there.st_dev, there.st_ino};
     // A second lock from this process would be refused by its own first: each is taken once.
-    if (identity == std::pair<dev_t, ino_t>{here.st_dev, here.st_ino} ||
-        std::find(locks.held.begin(), locks.held.end(), identity) != locks.held.end()) {
+    if (identity == std::pair<dev_t, ino_t>{here.st_dev, here.st_ino}) {
+        if (fd != nullptr) *fd = locks.workingDirectory;
         return DirectoryLock::Taken;
     }
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return DirectoryLock::Impossible;
-    if (!TakeLock(fd)) {
+    const auto held = std::find(locks.held.begin(), locks.held.end(), identity);
+    if (held != locks.held.end()) {
+        if (fd != nullptr)
+            *fd = (*locks.descriptors)[static_cast<std::size_t>(held - locks.held.begin())];
+        return DirectoryLock::Taken;
+    }
+    const int opened = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0) return DirectoryLock::Impossible;
+    if (!TakeLock(opened)) {
         const int error = errno;
-        close(fd);
+        close(opened);
         errno = error;
         return error == EWOULDBLOCK ? DirectoryLock::HeldElsewhere : DirectoryLock::Impossible;
     }
     if (!locks.descriptors) locks.descriptors.reset(new std::vector<int>, CloseAll);
-    locks.descriptors->push_back(fd);
+    locks.descriptors->push_back(opened);
     locks.held.push_back(identity);
+    if (fd != nullptr) *fd = opened;
     return DirectoryLock::Taken;
 }

@@ -27,3 +27,18 @@ char* WriteDecimal(char* at, int32_t value);
 void FormatRecordInto(std::string& text, const ButtonDetectionData& button);
 void FormatRecordInto(std::string& text, const IngredientSensingData& ingredients);
 void FormatRecordInto(std::string& text, const BackUpData& backup);
+
+// The field values a record's text was last formatted from, kept beside the text: a record
+// whose fields are those values has that text already. None before the first formatting.
+struct FormattedFrom {
+    std::array<int32_t, 9> values{};
+    std::size_t count = 0;
+};
+
+// As FormatRecordInto, but only when a field differs from those `from` holds (or `text` was
+// formatted from none); `from` then holds the record's fields.
+void FormatRecordOnChange(std::string& text, FormattedFrom& from,
+                          const ButtonDetectionData& button);
+void FormatRecordOnChange(std::string& text, FormattedFrom& from,
+                          const IngredientSensingData& ingredients);
+void FormatRecordOnChange(std::string& text, FormattedFrom& from, const BackUpData& backup);

@@ -157,9 +157,32 @@ const char* LockStateFileLinks(KeptFiles& kept) {
     return held == kNames.end() ? nullptr : *held;
 }
 
-bool ButtonInterfaceController(KeptFiles& kept) { return LookAt(kButtonFile, kept); }
+bool ButtonInterfaceController(KeptFiles& kept) {
+    return LookAt(kButtonFile, kept.At(StateFile::Button), kept);
+}
 
-bool SensorInterfaceController(KeptFiles& kept) { return LookAt(kIngredientFile, kept); }
+bool SensorInterfaceController(KeptFiles& kept) {
+    return LookAt(kIngredientFile, kept.At(StateFile::Ingredients), kept);
+}
+
+namespace {
+
+// Whether two names are one file's: the program's names of the state files are one each, so
+// two of them differ by where they are, with no look at their letters.
+bool SameFile(const char* a, const char* b) {
+    if (a == b) return true;
+    return !(IsStateFileName(a) && IsStateFileName(b)) && std::string_view(a) == b;
+}
+
+// Whether a write's file comes again among the writes before it, from `begin`.
+bool Repeats(std::span<const FileImage> writes, std::size_t begin, std::size_t i) {
+    for (std::size_t j = begin; j < i; ++j) {
+        if (SameFile(writes[j].name, writes[i].name)) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 // A plan may write one file twice (the ingredient file before and after the step), and each
 // file has one temporary name: the plan goes in runs of distinct files, each run prepared
@@ -169,13 +192,7 @@ bool SaveStateFiles(std::span<const FileImage> writes, KeptFiles& kept) {
     std::size_t begin = 0;
     while (begin < writes.size()) {
         std::size_t end = begin + 1;
-        auto repeats = [&](std::size_t i) {
-            for (std::size_t j = begin; j < i; ++j) {
-                if (std::string_view(writes[j].name) == writes[i].name) return true;
-            }
-            return false;
-        };
-        while (end < writes.size() && !repeats(end)) ++end;
+        while (end < writes.size() && !Repeats(writes, begin, end)) ++end;
         const WriteOutcome outcome = WriteFiles(writes.subspan(begin, end - begin), kept);
         if (outcome == WriteOutcome::Stopped) {
             all = false;
@@ -184,6 +201,9 @@ bool SaveStateFiles(std::span<const FileImage> writes, KeptFiles& kept) {
         all = all && outcome == WriteOutcome::Written;
         begin = end;
     }
+    // The watch's events of the tick's own renames are taken now, while they are all there is,
+    // rather than waking the wait that follows.
+    if (!kept.unsynced.empty()) TakeChanges(kept);
     kept.EndTick();
     return all;
 }

@@ -11,9 +11,7 @@
 #include "state/file_replace.h"
 #include "state/records.h"
 
-inline constexpr const char* kButtonFile = "ButtonDetectionData.txt";
-inline constexpr const char* kIngredientFile = "IngredientSensingData.txt";
-inline constexpr const char* kBackUpFile = "BackUpData.txt";
+// The files' names, kButtonFile, kIngredientFile and kBackUpFile, come with file_replace.h.
 
 // The bytes of each file are FormatRecordInto's (state/record_text.h).
 
