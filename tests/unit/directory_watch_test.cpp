@@ -200,17 +200,18 @@ TEST_F(FileReplace, AnUnchangedFileIsReadThroughTheDescriptorTheWatchLetsItKeep)
     kept_.EndTick();
     const KeptFile& file = kept_.Of("A.txt");
     ASSERT_TRUE(file.watched);
-    const int* const held = file.open.get();
+    // A copy keeps the old descriptor alive, so a new one can never take its address.
+    const SharedDescriptor held = file.open;
     ASSERT_NE(held, nullptr);
     for (int tick = 0; tick < 3; ++tick) {
         ASSERT_TRUE(LookAt("A.txt", kept_));
         kept_.EndTick();
-        EXPECT_EQ(file.open.get(), held) << "opened again at tick " << tick;
+        EXPECT_EQ(file.open.get(), held.get()) << "opened again at tick " << tick;
     }
     // A change of another name leaves it kept, too.
     Write("other.txt", "x");
     ASSERT_TRUE(LookAt("A.txt", kept_));
-    EXPECT_EQ(file.open.get(), held);
+    EXPECT_EQ(file.open.get(), held.get());
     EXPECT_EQ(file.bytes.substr(0, file.size), "1 1 1");
 }
 
@@ -252,10 +253,10 @@ TEST_F(FileReplace, TheProcesssOwnRenamesLeaveTheNewFileKept) {
     }
     // The next tick reads what was written without opening anything, and then a change from
     // outside is seen all the same.
-    const int* const held = kept_.Of("A.txt").open.get();
+    const SharedDescriptor held = kept_.Of("A.txt").open;
     EXPECT_TRUE(FileHolds("A.txt", "2 2 2", kept_));
     EXPECT_TRUE(FileHolds("L.txt", "3 3 3", kept_));
-    EXPECT_EQ(kept_.Of("A.txt").open.get(), held);
+    EXPECT_EQ(kept_.Of("A.txt").open.get(), held.get());
     kept_.EndTick();
     RenameOver("A.txt", "4 4 4");
     RenameOver(outside_.path / "T.txt", "5 5 5");
@@ -269,7 +270,8 @@ TEST_F(FileReplace, AnOverflowingQueueOpensEveryFileAgain) {
     ASSERT_TRUE(LookAt("A.txt", kept_));
     ASSERT_TRUE(LookAt("B.txt", kept_));
     kept_.EndTick();
-    const int* const heldB = kept_.Of("B.txt").open.get();
+    // A copy keeps the old descriptor alive, so a new one can never take its address.
+    const SharedDescriptor heldB = kept_.Of("B.txt").open;
     long most = 16384;
     std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> most;
     // Two events a turn: the queue fills and drops what comes after, the rename below included.
@@ -281,7 +283,8 @@ TEST_F(FileReplace, AnOverflowingQueueOpensEveryFileAgain) {
     ASSERT_TRUE(LookAt("A.txt", kept_));
     EXPECT_EQ(kept_.Of("A.txt").bytes.substr(0, kept_.Of("A.txt").size), "3 3 3");
     ASSERT_TRUE(LookAt("B.txt", kept_));
-    EXPECT_NE(kept_.Of("B.txt").open.get(), heldB) << "a file no event named was opened again";
+    EXPECT_NE(kept_.Of("B.txt").open.get(), heldB.get())
+        << "a file no event named was opened again";
     EXPECT_EQ(kept_.Of("B.txt").bytes.substr(0, kept_.Of("B.txt").size), "2 2 2");
 }
 
