@@ -24,7 +24,6 @@
 #include "passes.h"
 #include "results.h"
 #include "traced_run.h"
-#include "waiting_second.h"
 
 namespace {
 
@@ -138,8 +137,8 @@ Window Observe(const std::vector<std::string>& names,
         for (std::size_t g = 0; g < copies.size(); ++g) {
             std::vector<cost::Figures> each;
             for (std::size_t c = 0; c < copies[g].size(); ++c, ++k)
-                each.push_back(cost::Measure(*runs[k], edges[a], edges[b], readings[a][k],
-                                             readings[b][k]));
+                each.push_back(
+                    cost::Measure(*runs[k], edges[a], edges[b], readings[a][k], readings[b][k]));
             into(g, each);
         }
     };
@@ -383,8 +382,6 @@ void CountPasses(const Programs& p, const fs::path& root, Results& r) {
     r.referenceWaiting = {cost::StracePasses(read(refTraced)), cost::CallgrindPasses(refCounted)};
     r.simBusy = {cost::StracePasses(read(busyTraced)), cost::CallgrindPasses(busyCounted)};
     r.busyCounted = done();
-    r.programSecond = cost::WaitingSecond(simTraced, began + 2.5);
-    r.twinSecond = cost::WaitingSecond(twinTraced, began + 2.5);
     std::string command;
     for (const std::string& word : cost::StraceWords(Trace::Every, "LOG")) command += word + " ";
     r.traceCommand = command + "coffee-sim";

@@ -52,9 +52,7 @@ std::string MedianAndRange(const char* format, const std::vector<double>& values
     return Number(format, Median(values)) + " (" + Range(format, values) + ")";
 }
 
-std::string Judged(Verdict v, const std::string& target) {
-    return VerdictWord(v) + ": " + target;
-}
+std::string Judged(Verdict v, const std::string& target) { return VerdictWord(v) + ": " + target; }
 
 Spread SpreadOfField(const std::vector<Pass>& passes, long Pass::*field) {
     std::vector<double> values;
@@ -63,11 +61,14 @@ Spread SpreadOfField(const std::vector<Pass>& passes, long Pass::*field) {
 }
 
 std::vector<Pass> Waiting(const std::vector<Pass>& passes) {
-    std::vector<Pass> waiting;
-    for (const Pass& p : SteadyPasses(passes, kStartPasses)) {
-        if (!p.readKeys && p.renames == 0 && p.syncs == 0) waiting.push_back(p);
-    }
-    return waiting;
+    return WaitingPasses(passes, kStartPasses);
+}
+
+// The twin makes the calls of coffee-sim's waiting tick: the first of each, compared.
+bool TwinFollows(const Results& r) {
+    const std::vector<Pass> sim = Waiting(r.simWaiting.traced);
+    const std::vector<Pass> twin = Waiting(r.twinWaiting.traced);
+    return !sim.empty() && !twin.empty() && SameCalls(sim.front(), twin.front());
 }
 
 TickCost WaitingCost(const ProgramPasses& p) {
@@ -84,6 +85,15 @@ int MostRenames(const std::vector<Pass>& passes) {
     return most;
 }
 
+// Whether every tick of the kind gave the same counts.
+bool Steady(const TickCost& c) {
+    for (const Spread* s :
+         {&c.calls, &c.terminalBytes, &c.fileBytes, &c.instructions, &c.allocations}) {
+        if (s->count > 0 && s->lowest != s->highest) return false;
+    }
+    return true;
+}
+
 // --- The exact figures -------------------------------------------------------------------
 
 std::string ExactSection(const Results& r) {
@@ -92,18 +102,20 @@ std::string ExactSection(const Results& r) {
     const TickCost ref = WaitingCost(r.referenceWaiting);
     std::string out = "\n## A tick, exactly\n\n";
     out += Printf(
-        "Counted, not timed: the load of the machine does not move these. Every call traced "
-        "with `%s`, every user instruction counted with `%s`; a pass of the loop runs from the "
-        "end of one wait (a call whose name ends in `poll`) to the end of the next, one a "
-        "second while the program waits. The first %zu passes (the start and its first ticks) "
-        "and the last (cut short at the end) are left out; a figure that is not the same in "
-        "every tick is given as its median (lowest–highest).\n\n",
-        r.traceCommand.c_str(), r.countCommand.c_str(), kStartPasses);
+        "Counted, not timed: every call traced with `%s`, every user instruction counted with "
+        "`%s`, all these runs at once. A pass of the loop runs from the end of one wait (a call "
+        "whose name ends in `poll`) to the end of the next. The first %zu passes (the start and "
+        "its first ticks) and the last (cut short at the end) are left out; a figure that is "
+        "not the same in every tick is given as its median (lowest–highest). %s\n\n",
+        r.traceCommand.c_str(), r.countCommand.c_str(), kStartPasses,
+        Steady(sim) && Steady(twin) && Steady(ref)
+            ? "In this run every waiting tick of each program gave the same counts."
+            : "In this run some waiting ticks gave other counts than the rest: see the ranges.");
     out += "| a waiting tick | coffee-sim | twin | reference | target |\n|---|---|---|---|---|\n";
     auto row = [&](const char* name, Spread TickCost::*field, const std::string& target) {
-        out += Printf("| %s | %s | %s | %s | %s |\n", name, ExactCell(sim.*field).c_str(),
-                      ExactCell(twin.*field).c_str(), ExactCell(ref.*field).c_str(),
-                      target.c_str());
+        out +=
+            Printf("| %s | %s | %s | %s | %s |\n", name, ExactCell(sim.*field).c_str(),
+                   ExactCell(twin.*field).c_str(), ExactCell(ref.*field).c_str(), target.c_str());
     };
     auto highest = [](const Spread& s) { return s.count == 0 ? -1 : s.highest; };
     row("system calls", &TickCost::calls,
@@ -213,8 +225,8 @@ std::string Table(const Window& w, const std::vector<std::size_t>& shown,
                         std::to_string(w.figures[k].seconds));
     }
     cells.resize(shown.size() + ratios.size(), "");
-    cells.push_back(Judged(ExactlyAtMost(w.figures[0].seconds - w.figures[0].secondsWithTick, 0),
-                           "every one"));
+    cells.push_back(
+        Judged(ExactlyAtMost(w.figures[0].seconds - w.figures[0].secondsWithTick, 0), "every one"));
     Row(out, "seconds with a tick", cells);
     return out;
 }
@@ -242,8 +254,15 @@ std::string IdleSection(const Results& r) {
         "so a ratio of two programs is taken window by window, and the median and the "
         "quartiles of those ratios are its figure and its spread. A target is met when the "
         "upper quartile keeps to it, missed when the lower quartile does not, and within the "
-        "noise when it lies between them.\n\n",
+        "noise when it lies between them.",
         w.seconds, copies, windows, w.pairedSeconds);
+    // Why the window is as long as it is, from its own figures.
+    const double referenceMs = w.figures[2].cpuPercent / 100 * w.pairedSeconds * 1000;
+    out += Printf(
+        " Each paired window holds %.0f ticks and %.2f ms of the reference's CPU, which "
+        "`schedstat`'s nanoseconds time closely; %zu windows give quartiles worth judging by, "
+        "and the bench keeps the whole window at %.0f s for that.\n\n",
+        w.pairedSeconds, referenceMs, windows, w.seconds);
     const Spread lag = PairedDifference(w, 0, 2, &Figures::lagMedianMs);
     out += Table(w, {0, 1, 2}, {{0, 1}, {0, 2}}, [&](const Measure& m) -> std::string {
         if (m.field == &Figures::cpuPercent) {
@@ -252,10 +271,10 @@ std::string IdleSection(const Results& r) {
                           Printf("at most %.1fx the reference", kReferenceTarget));
         }
         if (m.field == &Figures::lagMedianMs) {
-            return Judged(LagVerdict(r), Printf("at most %.1f ms above the reference, %s ms in "
-                                                "the paired windows",
-                                                kLagAboveReference,
-                                                MedianAndQuartiles("%.3f", lag).c_str()));
+            return Judged(LagVerdict(r),
+                          Printf("at most %.1f ms above the reference, %s ms in "
+                                 "the paired windows",
+                                 kLagAboveReference, MedianAndQuartiles("%.3f", lag).c_str()));
         }
         if (m.field == &Figures::peakRssKiB)
             return Judged(ExactlyAtMost(sim.peakRssKiB, kMemoryTarget), "at most 4 MiB");
@@ -314,7 +333,9 @@ std::string BusySection(const Results& r) {
         cells([](const Figures& f) { return Number("%.3f", f.quietLagMedianMs); }));
     if (!r.busyEnded) out += "\nThe runs did not both end within the minute.\n";
     if (!r.tmpfs) return out + "\nNo tmpfs at /dev/shm: the minute ran on the disk only.\n";
-    return out + "\n" + DiskSentences(w.figures[0], w.figures[1], w.figures[ref].cpuPercent) +
+    return out + "\n" +
+           DiskSentences(w.figures[0], w.figures[1], w.figures[ref].cpuPercent,
+                         PairedRatio(w, 0, 1, &Figures::cpuPercent)) +
            "\n";
 }
 
@@ -371,21 +392,26 @@ std::string AccountSection(const Results& r) {
 }
 
 std::string CallsSection(const Results& r) {
+    const std::vector<Pass> sim = Waiting(r.simWaiting.traced);
+    const std::vector<Pass> twin = Waiting(r.twinWaiting.traced);
     std::string out = Printf(
         "\n## The waiting tick's system calls\n\n"
-        "One waiting second of coffee-sim, from the end of one wait to the end of the next, as "
-        "the traced run above logged it after 2.5 s of running (%zu calls):\n\n```\n",
-        r.programSecond.size());
-    for (const TracedCall& call : r.programSecond) out += call.line + "\n";
+        "The first waiting pass of coffee-sim that the traced run above counted, from the end "
+        "of one wait to the end of the next (%zu calls):\n\n```\n",
+        sim.empty() ? 0 : sim.front().lines.size());
+    if (!sim.empty())
+        for (const std::string& line : sim.front().lines) out += line + "\n";
     out += "```\n\n";
-    if (SameCalls(r.programSecond, r.twinSecond) && !r.programSecond.empty())
+    if (TwinFollows(r))
         return out +
-               "The twin's second, traced the same way, makes the same calls in the same order.\n";
+               "The twin's first waiting pass, traced the same way, makes the same calls in the "
+               "same order.\n";
     out +=
-        "MISSED: the twin's second, traced the same way, does not make the same calls: its "
-        "table in `bench/twin_loop.cpp` must be written again from the trace above. The "
+        "MISSED: the twin's first waiting pass, traced the same way, does not make the same "
+        "calls: `bench/twin_loop.cpp` must be written again from the trace above. The "
         "twin's:\n\n```\n";
-    for (const TracedCall& call : r.twinSecond) out += call.line + "\n";
+    if (!twin.empty())
+        for (const std::string& line : twin.front().lines) out += line + "\n";
     return out + "```\n";
 }
 
@@ -411,7 +437,8 @@ Spread PairedRatio(const Window& w, std::size_t a, std::size_t b, double Figures
     std::vector<double> ratios;
     if (a >= w.paired.size() || b >= w.paired.size()) return {};
     for (std::size_t n = 0; n < w.paired[a].size() && n < w.paired[b].size(); ++n) {
-        if (w.paired[b][n].*field > 0) ratios.push_back(w.paired[a][n].*field / w.paired[b][n].*field);
+        if (w.paired[b][n].*field > 0)
+            ratios.push_back(w.paired[a][n].*field / w.paired[b][n].*field);
     }
     return SpreadOf(ratios);
 }
@@ -426,21 +453,26 @@ Spread PairedDifference(const Window& w, std::size_t a, std::size_t b, double Fi
     return SpreadOf(differences);
 }
 
-std::string DiskSentences(const Figures& disk, const Figures& tmpfs, double referenceCpu) {
+std::string DiskSentences(const Figures& disk, const Figures& tmpfs, double referenceCpu,
+                          const Spread& diskOverTmpfs) {
     std::string out;
-    if (disk.cpuPercent > 0 && tmpfs.cpuPercent <= disk.cpuPercent) {
+    const std::string paired = MedianAndQuartiles("%.2f", diskOverTmpfs);
+    if (diskOverTmpfs.count > 0 && diskOverTmpfs.lowerQuartile > 1) {
         out += Printf(
             "The same minute on tmpfs, where a sync returns at once, takes %s %% of one core "
-            "against %s %% on the disk: the disk accounts for %.0f %% of the minute's CPU, the "
-            "program's own work and its calls for the rest, %s times the reference's.",
+            "against %s %% on the disk (the disk's over tmpfs's, window by window: %s): the "
+            "disk accounts for %.0f %% of the minute's CPU, the program's own work and its calls "
+            "for the rest, %s times the reference's.",
             Number("%.4f", tmpfs.cpuPercent).c_str(), Number("%.4f", disk.cpuPercent).c_str(),
-            100.0 * (disk.cpuPercent - tmpfs.cpuPercent) / disk.cpuPercent,
+            paired.c_str(), 100.0 * (disk.cpuPercent - tmpfs.cpuPercent) / disk.cpuPercent,
             Ratio(tmpfs.cpuPercent, referenceCpu).c_str());
     } else {
         out += Printf(
-            "The same minute on tmpfs took %s %% of one core against %s %% on the disk: no more "
-            "on the disk, so this minute shows no CPU cost of the disk above its noise.",
-            Number("%.4f", tmpfs.cpuPercent).c_str(), Number("%.4f", disk.cpuPercent).c_str());
+            "The same minute on tmpfs took %s %% of one core against %s %% on the disk (the "
+            "disk's over tmpfs's, window by window: %s): with a lower quartile of 1 or less, "
+            "this minute shows no CPU cost of the disk above its noise.",
+            Number("%.4f", tmpfs.cpuPercent).c_str(), Number("%.4f", disk.cpuPercent).c_str(),
+            paired.c_str());
     }
     if (disk.writingTicks == 0) return out + " No tick of the minute synced a file on the disk.";
     std::string which;
@@ -459,10 +491,11 @@ std::string DiskSentences(const Figures& disk, const Figures& tmpfs, double refe
     if (tmpfs.writingTicks == 0 || tmpfs.writingLagMedianMs < 0 || disk.writingLagMedianMs < 0)
         return out;
     const double more = disk.writingLagMedianMs - tmpfs.writingLagMedianMs;
-    out += Printf(" On tmpfs the ticks that synced have a lag median of %s ms (%s ms for the "
-                  "others): ",
-                  Number("%.3f", tmpfs.writingLagMedianMs).c_str(),
-                  Number("%.3f", tmpfs.quietLagMedianMs).c_str());
+    out += Printf(
+        " On tmpfs the ticks that synced have a lag median of %s ms (%s ms for the "
+        "others): ",
+        Number("%.3f", tmpfs.writingLagMedianMs).c_str(),
+        Number("%.3f", tmpfs.quietLagMedianMs).c_str());
     if (more > 0)
         out += Printf("the disk holds a writing tick's frame back by %.3f ms.", more);
     else
@@ -485,7 +518,8 @@ std::string Summary(const Results& r) {
     const Verdict ref = ReferenceVerdict(r);
     const Verdict twin = TwinVerdict(r);
     const Verdict lag = LagVerdict(r);
-    const Verdict ticks = ExactlyAtMost(r.idle.figures[0].seconds - r.idle.figures[0].secondsWithTick, 0);
+    const Verdict ticks =
+        ExactlyAtMost(r.idle.figures[0].seconds - r.idle.figures[0].secondsWithTick, 0);
     std::string out = Printf(
         "In the run of %s, a waiting tick of coffee-sim made %s system calls (target at most "
         "%s: %s) and %s user instructions (at most %s: %s), with %s heap allocations and %s "
@@ -499,24 +533,32 @@ std::string Summary(const Results& r) {
         ExactCell(sim.allocations).c_str(), ExactCell(sim.terminalBytes).c_str(),
         ExactCell(one.calls).c_str(), ExactCell(one.instructions).c_str(), r.idle.seconds,
         Grouped(r.idle.figures[0].storageBytesPerMinute * r.idle.seconds / 60).c_str(),
-        VerdictWord(storage).c_str(), MedianAndQuartiles("%.2f", overRef).c_str(),
-        overRef.count, kReferenceTarget, VerdictWord(ref).c_str(),
-        MedianAndQuartiles("%.2f", overTwin).c_str(), kTwinTarget, VerdictWord(twin).c_str());
+        VerdictWord(storage).c_str(), MedianAndQuartiles("%.2f", overRef).c_str(), overRef.count,
+        kReferenceTarget, VerdictWord(ref).c_str(), MedianAndQuartiles("%.2f", overTwin).c_str(),
+        kTwinTarget, VerdictWord(twin).c_str());
+    if (r.tmpfs && r.busy.figures.size() > 1 && r.busy.figures[0].writingTicks > 0) {
+        const Figures& disk = r.busy.figures[0];
+        const Figures& tmpfs = r.busy.figures[1];
+        out += Printf(
+            " In a minute with a run, %d of the %d ticks that synced a file on the disk drew "
+            "their frame after a sync had returned, with a lag median of %s ms after the second's "
+            "change against %s ms on tmpfs.",
+            disk.framesAfterSync, disk.writingTicks,
+            Number("%.3f", disk.writingLagMedianMs).c_str(),
+            Number("%.3f", tmpfs.writingLagMedianMs).c_str());
+    }
     // What fell short, said by name.
     const std::pair<Verdict, const char*> judged[] = {
-        {calls, "the waiting tick's system calls"},
-        {instructions, "its user instructions"},
-        {allocations, "its heap allocations"},
-        {storage, "zero bytes written idle"},
-        {ref, "idle CPU against the reference"},
-        {twin, "idle CPU against the twin"},
-        {lag, "the tick lag against the reference"},
-        {ticks, "a tick every second"},
+        {calls, "the waiting tick's system calls"},  {instructions, "its user instructions"},
+        {allocations, "its heap allocations"},       {storage, "zero bytes written idle"},
+        {ref, "idle CPU against the reference"},     {twin, "idle CPU against the twin"},
+        {lag, "the tick lag against the reference"}, {ticks, "a tick every second"},
     };
     std::vector<std::string> missed;
     std::vector<std::string> noise;
     for (const auto& [verdict, what] : judged) {
-        if (verdict == Verdict::Missed || verdict == Verdict::NotMeasured) missed.emplace_back(what);
+        if (verdict == Verdict::Missed || verdict == Verdict::NotMeasured)
+            missed.emplace_back(what);
         if (verdict == Verdict::WithinNoise) noise.emplace_back(what);
     }
     auto list = [](const std::vector<std::string>& items) {
@@ -525,8 +567,10 @@ std::string Summary(const Results& r) {
             text += (n == 0 ? "" : n + 1 == items.size() ? " and " : ", ") + items[n];
         return text;
     };
-    if (missed.empty()) out += " Every target was met or within the noise.";
-    else out += " Missed or not measured in this run: " + list(missed) + ".";
+    if (missed.empty())
+        out += " Every target was met or within the noise.";
+    else
+        out += " Missed or not measured in this run: " + list(missed) + ".";
     if (!noise.empty()) out += " Within the noise: " + list(noise) + ".";
     return out;
 }
@@ -539,7 +583,7 @@ std::string Report(const Results& r) {
         r.date.c_str(), r.machine.c_str(), r.load.c_str());
     out += "<!-- summary: make bench copies this paragraph into the README -->\n" + Summary(r) +
            "\n<!-- /summary -->\n\n";
-    const bool same = SameCalls(r.programSecond, r.twinSecond) && !r.programSecond.empty();
+    const bool same = TwinFollows(r);
     out += Printf(
         "`make bench` builds the release preset and runs `coffee-sim` beside two loops: the "
         "**reference** (`bench/reference_loop.cpp`), which waits in `ppoll` for the next change "
@@ -553,14 +597,16 @@ std::string Report(const Results& r) {
         "speed. CPU is the time on a processor from `/proc/PID/schedstat`; storage bytes are "
         "`write_bytes` of `/proc/PID/io`; the tick lag is the time from the change of the "
         "second to the arrival of that second's output at the terminal.\n",
-        same ? "does" : "does not", [] {
+        same ? "does" : "does not",
+        [] {
             std::string words;
             for (const std::string& w : StraceWords(Trace::Counted, "LOG")) {
                 if (w == "--") break;
                 words += (words.empty() ? "" : " ") + w;
             }
             return words;
-        }().c_str());
+        }()
+            .c_str());
     out += ExactSection(r);
     out += IdleSection(r);
     out += BusySection(r);

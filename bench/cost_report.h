@@ -16,10 +16,11 @@ namespace cost {
 // The targets the page judges.
 inline constexpr double kWaitingCallsTarget = 6;            // system calls per waiting tick
 inline constexpr double kWaitingInstructionsTarget = 3500;  // user instructions per waiting tick
-inline constexpr double kTwinTarget = 1.15;       // idle CPU at most this many times the twin's
-inline constexpr double kReferenceTarget = 1.6;   // and at most this many times the reference's
-inline constexpr double kLagAboveReference = 0.5;  // ms, the idle tick lag median above the reference's
-inline constexpr double kMemoryTarget = 4096;      // KiB
+inline constexpr double kTwinTarget = 1.15;      // idle CPU at most this many times the twin's
+inline constexpr double kReferenceTarget = 1.6;  // and at most this many times the reference's
+inline constexpr double kLagAboveReference =
+    0.5;                                       // ms, the idle tick lag median above the reference's
+inline constexpr double kMemoryTarget = 4096;  // KiB
 
 // The exact cost of a kind of tick, over the passes of that kind.
 struct TickCost {
@@ -40,8 +41,10 @@ Spread PairedRatio(const Window& w, std::size_t a, std::size_t b, double Figures
 Spread PairedDifference(const Window& w, std::size_t a, std::size_t b, double Figures::*field);
 
 // What the disk costs a tick that writes: the busy minute's CPU and lag on the disk against
-// tmpfs, in sentences.
-std::string DiskSentences(const Figures& disk, const Figures& tmpfs, double referenceCpu);
+// tmpfs, in sentences; `diskOverTmpfs` is the CPU ratio's spread over the minute's paired
+// windows.
+std::string DiskSentences(const Figures& disk, const Figures& tmpfs, double referenceCpu,
+                          const Spread& diskOverTmpfs);
 
 // The paragraph the README quotes: the headline figures and verdicts, and what was missed.
 std::string Summary(const Results& r);

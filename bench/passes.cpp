@@ -9,7 +9,8 @@ namespace cost {
 namespace {
 
 bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 bool IsRename(const std::string& name) {
@@ -70,13 +71,16 @@ std::vector<Pass> StracePasses(const std::string& log) {
             continue;
         }
         ++pass.calls;
+        pass.lines.push_back(rest);
         if (IsRename(name)) ++pass.renames;
         if (name == "fsync" || name == "fdatasync") ++pass.syncs;
         const long fd = FirstDescriptor(rest, open);
         const long result = Result(rest);
         if ((name == "write" || name == "pwrite64" || name == "writev") && result > 0) {
-            if (fd == 1) pass.terminalBytes += result;
-            else if (fd > 2) pass.fileBytes += result;
+            if (fd == 1)
+                pass.terminalBytes += result;
+            else if (fd > 2)
+                pass.fileBytes += result;
         }
         if ((name == "read" || name == "pread64") && fd == 0) pass.readKeys = true;
         if (wait) {
@@ -118,6 +122,24 @@ std::vector<Pass> CallgrindPasses(const std::string& prefix) {
 std::vector<Pass> SteadyPasses(const std::vector<Pass>& passes, std::size_t skip) {
     if (passes.size() <= skip + 1) return {};
     return {passes.begin() + static_cast<long>(skip), passes.end() - 1};
+}
+
+std::vector<Pass> WaitingPasses(const std::vector<Pass>& passes, std::size_t skip) {
+    std::vector<Pass> waiting;
+    for (const Pass& p : SteadyPasses(passes, skip)) {
+        if (!p.readKeys && p.renames == 0 && p.syncs == 0) waiting.push_back(p);
+    }
+    return waiting;
+}
+
+bool SameCalls(const Pass& a, const Pass& b) {
+    if (a.lines.size() != b.lines.size()) return false;
+    for (std::size_t n = 0; n < a.lines.size(); ++n) {
+        if (a.lines[n].substr(0, a.lines[n].find('(')) !=
+            b.lines[n].substr(0, b.lines[n].find('(')))
+            return false;
+    }
+    return true;
 }
 
 std::vector<Pass> Replacing(const std::vector<Pass>& passes, int files) {

@@ -6,7 +6,6 @@
 
 #include "figures.h"
 #include "passes.h"
-#include "waiting_second.h"
 
 namespace cost {
 
@@ -42,9 +41,7 @@ struct Results {
     std::string load;     // the 1, 5 and 15 minute load averages as the bench began
     std::string command;  // how the bench was run
 
-    std::vector<TracedCall> programSecond;  // the program's waiting second, every call traced
-    std::vector<TracedCall> twinSecond;
-    std::string traceCommand;  // the strace command those came from
+    std::string traceCommand;  // the strace command of the traced passes
     std::string countCommand;  // the callgrind command of the counted passes
 
     // The exact figures: the program waiting and through a run, the twin and the reference

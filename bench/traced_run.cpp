@@ -58,8 +58,13 @@ std::vector<std::string> StraceWords(Trace trace, const std::string& log) {
     if (trace == Trace::None) return {};
     if (trace == Trace::Every) return {"strace", "-f", "-qq", "-ttt", "-o", log, "--"};
     if (trace == Trace::Callgrind) {
-        return {"valgrind",          "-q", "--tool=callgrind", "--dump-after=*poll",
-                "--compress-strings=no", "--compress-pos=no", "--callgrind-out-file=" + log};
+        return {"valgrind",
+                "-q",
+                "--tool=callgrind",
+                "--dump-after=*poll",
+                "--compress-strings=no",
+                "--compress-pos=no",
+                "--callgrind-out-file=" + log};
     }
     return {"strace",
             "-f",
@@ -154,8 +159,7 @@ ProcessReading TracedRun::Read() const {
     return reading;
 }
 
-std::vector<LoggedCall> TracedRun::Logged(const std::string& call, double from,
-                                           double to) const {
+std::vector<LoggedCall> TracedRun::Logged(const std::string& call, double from, double to) const {
     std::ifstream in(log_);
     std::vector<LoggedCall> calls;
     for (std::string line; std::getline(in, line);) {

@@ -63,7 +63,9 @@ std::string VerdictWord(Verdict v) {
 
 std::string MedianAndQuartiles(const char* format, const Spread& s) {
     if (s.count == 0) return "n/a";
-    return Format(format, s.median) + " (" + Format(format, s.lowerQuartile) + "–" +
+    // A dash between two numbers of which the first is negative reads as a minus: "to".
+    const char* between = s.lowerQuartile < 0 ? " to " : "–";
+    return Format(format, s.median) + " (" + Format(format, s.lowerQuartile) + between +
            Format(format, s.upperQuartile) + ")";
 }
 

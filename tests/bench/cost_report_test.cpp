@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         VerdictCase{"AllBelow", {1.1, 1.2, 1.3, 1.4, 1.5}, 1.6, Verdict::Met},
         VerdictCase{"UpperQuartileOnTheTarget", {1.0, 1.2, 1.4, 1.6, 2.0}, 1.6, Verdict::Met},
-        VerdictCase{"TargetInsideTheQuartiles", {1.0, 1.5, 1.6, 1.7, 2.0}, 1.6,
-                    Verdict::WithinNoise},
+        VerdictCase{
+            "TargetInsideTheQuartiles", {1.0, 1.5, 1.6, 1.7, 2.0}, 1.6, Verdict::WithinNoise},
         VerdictCase{"OnlyTheHighestAbove", {1.0, 1.1, 1.2, 1.3, 9.0}, 1.6, Verdict::Met},
         VerdictCase{"LowerQuartileAbove", {1.5, 1.99, 2.05, 2.1, 2.2}, 1.6, Verdict::Missed},
         VerdictCase{"NothingMeasured", {}, 1.6, Verdict::NotMeasured}),
@@ -109,6 +109,17 @@ TEST(StracePasses, CountEachPassFromOneWaitToTheNext) {
     EXPECT_EQ(passes[1].fileBytes, 15);  // standard error is neither the terminal nor a file
     EXPECT_EQ(passes[1].terminalBytes, 0);
     EXPECT_TRUE(passes[1].readKeys);
+    ASSERT_EQ(passes[0].lines.size(), 4u);
+    EXPECT_EQ(passes[0].lines[0], "pread64(7, \"0 0 200\", 64, 0) = 7");
+    EXPECT_TRUE(cost::SameCalls(passes[0], passes[0]));
+    EXPECT_FALSE(cost::SameCalls(passes[0], passes[1]));
+    // Only the first pass waited without a key, a sync or a rename; the last pass, cut short
+    // when the program was ended, never counts.
+    std::vector<cost::Pass> three = passes;
+    three.push_back(passes[0]);
+    ASSERT_EQ(cost::WaitingPasses(three, 0).size(), 1u);
+    EXPECT_EQ(cost::WaitingPasses(three, 0)[0].calls, 4);
+    EXPECT_TRUE(cost::WaitingPasses(three, 1).empty());
 }
 
 TEST(StracePasses, SteadyLeavesOutTheStartAndTheLastAndReplacingPicksByRenames) {
@@ -161,29 +172,32 @@ Figures Busy(double cpu, int writing, int afterSync, double writingLag, double q
 }
 
 TEST(DiskSentences, SayFromTheFiguresWhetherTheFrameWaitsForTheDisk) {
+    const Spread clear = cost::SpreadOf({1.5, 1.8, 1.9, 2.0, 2.4});
+    const Spread unclear = cost::SpreadOf({0.7, 0.9, 1.1, 1.3, 2.4});
     const std::string every = cost::DiskSentences(Busy(0.0441, 33, 33, 7.8, 0.4),
-                                                  Busy(0.0240, 33, 33, 2.2, 0.4), 0.0068);
+                                                  Busy(0.0240, 33, 33, 2.2, 0.4), 0.0068, clear);
     EXPECT_NE(every.find("every one of the 33 ticks that synced a file drew its frame after one "
                          "of its syncs had returned"),
               std::string::npos)
         << every;
     EXPECT_NE(every.find("46 % of the minute's CPU"), std::string::npos) << every;
+    EXPECT_NE(every.find("window by window: 1.90 (1.80–2.00)"), std::string::npos) << every;
     EXPECT_NE(every.find("3.53 times the reference's"), std::string::npos) << every;
     EXPECT_NE(every.find("holds a writing tick's frame back by 5.600 ms"), std::string::npos)
         << every;
     EXPECT_EQ(every.find("only in the ticks whose syncs are slow"), std::string::npos);
 
-    const std::string some = cost::DiskSentences(Busy(0.04, 30, 12, 1.0, 0.4),
-                                                 Busy(0.05, 30, 10, 1.5, 0.4), 0.0068);
+    const std::string some = cost::DiskSentences(Busy(0.05, 30, 12, 1.0, 0.4),
+                                                 Busy(0.04, 30, 10, 1.5, 0.4), 0.0068, unclear);
     EXPECT_NE(some.find("12 of the 30 ticks"), std::string::npos) << some;
     EXPECT_NE(some.find("no CPU cost of the disk above its noise"), std::string::npos) << some;
     EXPECT_NE(some.find("back by nothing measurable"), std::string::npos) << some;
 
     const std::string none =
-        cost::DiskSentences(Busy(0.04, 5, 0, 0.5, 0.4), Busy(0.03, 5, 0, 0.5, 0.4), 0.0068);
+        cost::DiskSentences(Busy(0.04, 5, 0, 0.5, 0.4), Busy(0.03, 5, 0, 0.5, 0.4), 0.0068, clear);
     EXPECT_NE(none.find("none of the 5 ticks"), std::string::npos) << none;
     const std::string quiet =
-        cost::DiskSentences(Busy(0.04, 0, 0, -1, 0.4), Busy(0.03, 0, 0, -1, 0.4), 0.0068);
+        cost::DiskSentences(Busy(0.04, 0, 0, -1, 0.4), Busy(0.03, 0, 0, -1, 0.4), 0.0068, clear);
     EXPECT_NE(quiet.find("No tick of the minute synced a file"), std::string::npos) << quiet;
 }
 
@@ -191,7 +205,7 @@ TEST(DiskSentences, SayFromTheFiguresWhetherTheFrameWaitsForTheDisk) {
 // reference, give or take `swing`, and `simOverTwin` times the twin, give or take `twinSwing`,
 // and waiting ticks of `calls` system calls and `instructions` instructions.
 cost::Results Measured(double simOverRef, double simOverTwin, double swing, double twinSwing,
-                  long calls, long instructions) {
+                       long calls, long instructions) {
     cost::Results r;
     r.date = "2026-12-19";
     r.idle.seconds = 300;
@@ -250,6 +264,30 @@ TEST(Summary, NamesWhatWasMissedWithTheSpreadOfThePairedWindows) {
     EXPECT_NE(noisy.find("(at most 1.15x: within the noise)"), std::string::npos) << noisy;
     EXPECT_NE(noisy.find("Within the noise: idle CPU against the twin."), std::string::npos)
         << noisy;
+}
+
+// The whole page over one run's figures, with the waiting passes of `twinLines` for the twin.
+std::string Page(const std::vector<std::string>& twinLines) {
+    cost::Results r = Measured(2.05, 1.17, 0.02, 0.02, 15, 7466);
+    for (cost::Pass& p : r.simWaiting.traced) p.lines = {"pread64(7, ...) = 25", "poll(...) = 1"};
+    r.twinWaiting = r.simWaiting;
+    for (cost::Pass& p : r.twinWaiting.traced) p.lines = twinLines;
+    r.busy = r.idle;
+    return cost::Report(r);
+}
+
+TEST(Report, ChecksTheTwinAgainstTheTracedPassesAndQuotesTheSummary) {
+    const std::string same = Page({"pread64(7, ...) = 25", "poll(...) = 1"});
+    EXPECT_NE(same.find("in this run's traces it does)"), std::string::npos);
+    EXPECT_NE(same.find("makes the same calls in the same order"), std::string::npos);
+    EXPECT_NE(same.find("<!-- summary"), std::string::npos);
+    EXPECT_NE(same.find("\n<!-- /summary -->\n"), std::string::npos);
+    EXPECT_NE(same.find("pread64(7, ...) = 25\npoll(...) = 1\n"), std::string::npos);
+    EXPECT_EQ(same.find("only in the ticks whose syncs are slow"), std::string::npos);
+
+    const std::string other = Page({"openat(AT_FDCWD, ...) = 7", "poll(...) = 1"});
+    EXPECT_NE(other.find("in this run's traces it does not)"), std::string::npos);
+    EXPECT_NE(other.find("MISSED: the twin's first waiting pass"), std::string::npos);
 }
 
 TEST(PairedRatio, IsTakenWindowByWindow) {
