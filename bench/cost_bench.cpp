@@ -335,7 +335,7 @@ void CountPasses(const Programs& p, const fs::path& root, Results& r) {
                      bool busy) {
         const fs::path dir = Fresh(root / ("count-" + name));
         if (busy) std::ofstream(dir / "IngredientSensingData.txt") << "1000 100 0";
-        const std::string log =
+        std::string log =
             (root / ("count-" + name + (trace == Trace::Every ? ".strace" : ".callgrind")))
                 .string();
         runs.push_back(std::make_unique<TracedRun>(argv, dir.string(), log, trace));

@@ -56,6 +56,7 @@ std::string Judged(Verdict v, const std::string& target) { return VerdictWord(v)
 
 Spread SpreadOfField(const std::vector<Pass>& passes, long Pass::*field) {
     std::vector<double> values;
+    values.reserve(passes.size());
     for (const Pass& p : passes) values.push_back(static_cast<double>(p.*field));
     return SpreadOf(values);
 }
@@ -85,13 +86,19 @@ int MostRenames(const std::vector<Pass>& passes) {
     return most;
 }
 
+// "every one of the 25", "none of the 25", "12 of the 25".
+std::string OfTicks(int part, int whole) {
+    if (part == whole) return Printf("every one of the %d", whole);
+    if (part == 0) return Printf("none of the %d", whole);
+    return Printf("%d of the %d", part, whole);
+}
+
 // Whether every tick of the kind gave the same counts.
 bool Steady(const TickCost& c) {
-    for (const Spread* s :
-         {&c.calls, &c.terminalBytes, &c.fileBytes, &c.instructions, &c.allocations}) {
-        if (s->count > 0 && s->lowest != s->highest) return false;
-    }
-    return true;
+    const Spread* const all[] = {&c.calls, &c.terminalBytes, &c.fileBytes, &c.instructions,
+                                 &c.allocations};
+    return std::all_of(std::begin(all), std::end(all),
+                       [](const Spread* s) { return s->count == 0 || s->lowest == s->highest; });
 }
 
 // --- The exact figures -------------------------------------------------------------------
@@ -260,9 +267,9 @@ std::string IdleSection(const Results& r) {
     const double referenceMs = w.figures[2].cpuPercent / 100 * w.pairedSeconds * 1000;
     out += Printf(
         " Each paired window holds %.0f ticks and %.2f ms of the reference's CPU, which "
-        "`schedstat`'s nanoseconds time closely; %zu windows give quartiles worth judging by, "
-        "and the bench keeps the whole window at %.0f s for that.\n\n",
-        w.pairedSeconds, referenceMs, windows, w.seconds);
+        "`schedstat` gives in nanoseconds; the bench keeps the whole window at %.0f s so that "
+        "there are %zu windows to take quartiles of.\n\n",
+        w.pairedSeconds, referenceMs, w.seconds, windows);
     const Spread lag = PairedDifference(w, 0, 2, &Figures::lagMedianMs);
     out += Table(w, {0, 1, 2}, {{0, 1}, {0, 2}}, [&](const Measure& m) -> std::string {
         if (m.field == &Figures::cpuPercent) {
@@ -475,16 +482,10 @@ std::string DiskSentences(const Figures& disk, const Figures& tmpfs, double refe
             paired.c_str());
     }
     if (disk.writingTicks == 0) return out + " No tick of the minute synced a file on the disk.";
-    std::string which;
-    if (disk.framesAfterSync == disk.writingTicks)
-        which = Printf("every one of the %d ticks that synced a file", disk.writingTicks);
-    else if (disk.framesAfterSync == 0)
-        which = Printf("none of the %d ticks that synced a file", disk.writingTicks);
-    else
-        which = Printf("%d of the %d ticks that synced a file", disk.framesAfterSync,
-                       disk.writingTicks);
+    const std::string which =
+        OfTicks(disk.framesAfterSync, disk.writingTicks) + " ticks that synced a file";
     out += Printf(
-        " On the disk, %s drew its frame after one of its syncs had returned; those ticks' lag "
+        " On the disk, %s drew the frame after one of the tick's syncs had returned; their lag "
         "median is %s ms, against %s ms for the ticks that synced nothing.",
         which.c_str(), Number("%.3f", disk.writingLagMedianMs).c_str(),
         Number("%.3f", disk.quietLagMedianMs).c_str());
@@ -540,10 +541,10 @@ std::string Summary(const Results& r) {
         const Figures& disk = r.busy.figures[0];
         const Figures& tmpfs = r.busy.figures[1];
         out += Printf(
-            " In a minute with a run, %d of the %d ticks that synced a file on the disk drew "
-            "their frame after a sync had returned, with a lag median of %s ms after the second's "
-            "change against %s ms on tmpfs.",
-            disk.framesAfterSync, disk.writingTicks,
+            " In a minute with a run, %s ticks that synced a file on the disk drew their frame "
+            "after a sync had returned, with a lag median of %s ms after the second's change "
+            "against %s ms on tmpfs.",
+            OfTicks(disk.framesAfterSync, disk.writingTicks).c_str(),
             Number("%.3f", disk.writingLagMedianMs).c_str(),
             Number("%.3f", tmpfs.writingLagMedianMs).c_str());
     }

@@ -176,8 +176,8 @@ TEST(DiskSentences, SayFromTheFiguresWhetherTheFrameWaitsForTheDisk) {
     const Spread unclear = cost::SpreadOf({0.7, 0.9, 1.1, 1.3, 2.4});
     const std::string every = cost::DiskSentences(Busy(0.0441, 33, 33, 7.8, 0.4),
                                                   Busy(0.0240, 33, 33, 2.2, 0.4), 0.0068, clear);
-    EXPECT_NE(every.find("every one of the 33 ticks that synced a file drew its frame after one "
-                         "of its syncs had returned"),
+    EXPECT_NE(every.find("every one of the 33 ticks that synced a file drew the frame after one "
+                         "of the tick's syncs had returned"),
               std::string::npos)
         << every;
     EXPECT_NE(every.find("46 % of the minute's CPU"), std::string::npos) << every;
