@@ -327,8 +327,8 @@ void RunStartUps(const Programs& p, const fs::path& root, int count, Results& r)
 }
 
 // Every call of each program traced, and every user instruction of each counted, while they
-// wait and, for the program, through a run: exact figures, which the load of the machine does
-// not move, so all these runs go at once, before the timed windows.
+// wait and, for the program, through a run: counts, not times, so all these runs go at once,
+// before the timed windows (which they would disturb).
 void CountPasses(const Programs& p, const fs::path& root, Results& r) {
     std::vector<std::unique_ptr<TracedRun>> runs;
     auto start = [&](const std::vector<std::string>& argv, const std::string& name, Trace trace,

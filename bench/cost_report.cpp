@@ -541,7 +541,7 @@ std::string Summary(const Results& r) {
         const Figures& disk = r.busy.figures[0];
         const Figures& tmpfs = r.busy.figures[1];
         out += Printf(
-            " In a minute with a run, %s ticks that synced a file on the disk drew their frame "
+            " In a minute with a run, %s ticks that synced a file on the disk drew the frame "
             "after a sync had returned, with a lag median of %s ms after the second's change "
             "against %s ms on tmpfs.",
             OfTicks(disk.framesAfterSync, disk.writingTicks).c_str(),

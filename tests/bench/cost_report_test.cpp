@@ -259,6 +259,18 @@ TEST(Summary, NamesWhatWasMissedWithTheSpreadOfThePairedWindows) {
     EXPECT_NE(met.find("(at most 1.6x: met)"), std::string::npos) << met;
     EXPECT_NE(met.find("Every target was met or within the noise."), std::string::npos) << met;
 
+    // With a busy minute on tmpfs beside the disk's, the writing ticks' lag of each.
+    cost::Results busy = Measured(2.05, 1.17, 0.02, 0.02, 15, 7466);
+    busy.tmpfs = true;
+    busy.busy.figures = {Busy(0.05, 25, 25, 4.776, 0.3), Busy(0.03, 25, 25, 1.413, 0.3)};
+    const std::string lag = cost::Summary(busy);
+    EXPECT_NE(lag.find("every one of the 25 ticks that synced a file on the disk drew the frame "
+                       "after a sync had returned, with a lag median of 4.776 ms after the "
+                       "second's change against 1.413 ms on tmpfs"),
+              std::string::npos)
+        << lag;
+    EXPECT_EQ(missed.find("on tmpfs"), std::string::npos) << missed;
+
     // A twin ratio whose quartiles straddle 1.15 is neither met nor missed.
     const std::string noisy = cost::Summary(Measured(1.3, 1.15, 0.02, 0.2, 5, 3000));
     EXPECT_NE(noisy.find("(at most 1.15x: within the noise)"), std::string::npos) << noisy;
