@@ -5,9 +5,9 @@
 # layers' arrows at every include of src/, `make screenshot` redraws docs/screen.svg, `make demo`
 # records a whole session as docs/demo.svg (animated) and docs/demo.cast (asciicast), `make
 # bench` measures the cost of the release build beside a minimal reference loop and the twin of
-# its waiting tick and writes docs/cost.md, `make fuzz` runs the fuzz targets, `make soak` the
-# crash and start-up tests at length, `make mutants` the tests against one-line changes to src/
-# and lists the changes that no test caught.
+# its waiting tick, writes docs/cost.md and quotes its summary in the README, `make fuzz` runs
+# the fuzz targets, `make soak` the crash and start-up tests at length, `make mutants` the tests
+# against one-line changes to src/ and lists the changes that no test caught.
 RUN_PACKAGES     := cmake ninja-build g++
 TEST_PACKAGES    := cmake ninja-build g++ clang libgtest-dev libvterm-dev pkg-config faketime libfaketime \
                     dpkg-dev binutils lintian devscripts groff-base libxml2-utils python3
