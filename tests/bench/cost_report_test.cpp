@@ -3,6 +3,7 @@
 // what the disk costs and what was missed. No clock is read: every figure is given.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct VerdictCase {
     double target;
     Verdict expected;
 };
+
+// gtest prints a case by its name, not its bytes.
+void PrintTo(const VerdictCase& c, std::ostream* out) { *out << c.name; }
 
 class VerdictOfPairedWindows : public testing::TestWithParam<VerdictCase> {};
 
