@@ -5,15 +5,15 @@
 # layers' arrows at every include of src/, `make screenshot` redraws docs/screen.svg, `make demo`
 # records a whole session as docs/demo.svg (animated) and docs/demo.cast (asciicast), `make
 # bench` measures the cost of the release build beside a minimal reference loop and the twin of
-# its waiting tick and writes docs/cost.md, `make fuzz` runs the fuzz targets, `make soak` the
-# crash and start-up tests at length, `make mutants` the tests against one-line changes to src/
-# and lists the changes that no test caught.
+# its waiting tick, writes docs/cost.md and quotes its summary in the README, `make fuzz` runs
+# the fuzz targets, `make soak` the crash and start-up tests at length, `make mutants` the tests
+# against one-line changes to src/ and lists the changes that no test caught.
 RUN_PACKAGES     := cmake ninja-build g++ python3
 TEST_PACKAGES    := cmake ninja-build g++ clang libgtest-dev libvterm-dev pkg-config faketime libfaketime \
                     dpkg-dev binutils lintian devscripts groff-base libxml2-utils python3
 PACKAGE_PACKAGES := cmake ninja-build g++ dpkg-dev binutils python3
 FUZZ_PACKAGES    := cmake ninja-build clang libclang-rt-dev python3
-BENCH_PACKAGES   := strace
+BENCH_PACKAGES   := strace valgrind
 LINT_PACKAGES    := cmake ninja-build g++ clang-tidy cppcheck clang-format python3
 JOBS ?= $(shell nproc)
 # The test preset's tests spend most of their time waiting on a fake clock or a terminal, so
@@ -137,13 +137,18 @@ mutants:
 	python3 scripts/mutants.py --count $(MUTANTS) --jobs $(MUTANT_JOBS) $(MUTANT_SEED:%=--seed %)
 
 # The whole page docs/cost.md is the bench's output: written there when the bench has run to
-# its end. COFFEE_BENCH_SECONDS shortens the idle window (300 s) for a quick look.
+# its end, and its summary paragraph copied into the README (scripts/quote-cost). It takes
+# about nine minutes: the counted runs under strace and callgrind, then 300 s idle and a busy
+# minute on the real clock. COFFEE_BENCH_SECONDS shortens the idle window for a quick look,
+# COFFEE_BENCH_PAIRED_SECONDS sets its paired windows (20 s), COFFEE_BENCH_COPIES the copies
+# of each program (3) and COFFEE_BENCH_STARTS the timed starts (15).
 bench: build
 	@scripts/ensure-packages $(BENCH_PACKAGES)
 	cmake --build --preset release --target coffee-bench
 	./build/release/coffee-bench ./build/release/coffee-sim ./build/release/coffee-reference-loop \
 	  ./build/release/coffee-twin-loop > build/release/cost.md
 	cp build/release/cost.md docs/cost.md
+	scripts/quote-cost docs/cost.md README.md
 	cat docs/cost.md
 
 clean:

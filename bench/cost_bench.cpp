@@ -16,13 +16,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cost_report.h"
+#include "passes.h"
 #include "results.h"
 #include "traced_run.h"
-#include "waiting_second.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ constexpr const char* kMenuLine = "--------------MENU";
 constexpr const char* kStateLabel = "현재 상태 ";
 constexpr const char* kWaitingWord = "현재 상태 대기중";
 constexpr long kTmpfsMagic = 0x01021994;
+constexpr double kBusyPairedSeconds = 10;
+// Passes left out at a counted run's start: the start itself and the first ticks.
+constexpr std::size_t kStartPasses = 3;
 
 struct Programs {
     std::string sim, reference, twin;
@@ -97,14 +101,17 @@ fs::path Fresh(const fs::path& dir) {
     return dir;
 }
 
-// A window of whole seconds in which the programs go side by side, each in its copies; the
-// first program's CPU over each other's, minute by minute, from the means of the copies, goes
-// into the window too. `step` acts between reads.
+// A window of whole seconds in which the programs go side by side, each in its copies, cut
+// into paired windows of `pairedSeconds`: every program's figures in each, so that a ratio of two
+// programs can be taken window by window, both measured under the same load. `step` acts
+// between reads.
 template <typename Step>
 Window Observe(const std::vector<std::string>& names,
-               const std::vector<std::vector<TracedRun*>>& copies, double seconds, Step step) {
+               const std::vector<std::vector<TracedRun*>>& copies, double seconds,
+               double pairedSeconds, Step step) {
     Window w;
     w.seconds = seconds;
+    w.pairedSeconds = pairedSeconds;
     w.names = names;
     std::vector<TracedRun*> runs;
     for (const auto& group : copies) runs.insert(runs.end(), group.begin(), group.end());
@@ -115,43 +122,38 @@ Window Observe(const std::vector<std::string>& names,
         for (TracedRun* run : runs) now.push_back(run->Read());
         return now;
     };
-    // The mean CPU of each program's copies between two readings of every run.
-    auto meanCpu = [&](const std::vector<ProcessReading>& a, const std::vector<ProcessReading>& b) {
-        std::vector<double> means;
-        std::size_t k = 0;
-        for (const auto& group : copies) {
-            double sum = 0;
-            for (std::size_t c = 0; c < group.size(); ++c, ++k) sum += cost::CpuPercent(a[k], b[k]);
-            means.push_back(sum / static_cast<double>(group.size()));
-        }
-        return means;
-    };
-    const std::vector<ProcessReading> start = readAll();
-    std::vector<ProcessReading> mark = start;
-    w.minuteRatios.resize(copies.size() - 1);
+    std::vector<std::vector<ProcessReading>> readings = {readAll()};
+    std::vector<double> edges = {from};
     const double to = from + seconds;
     for (double at = from; at < to;) {
-        at = std::min(to, at + 60);
+        at = std::min(to, at + pairedSeconds);
         PumpUntil(runs, at, step);
-        const std::vector<ProcessReading> now = readAll();
-        if (now[0].at - mark[0].at >= 30) {  // a last piece shorter than that says little
-            const std::vector<double> means = meanCpu(mark, now);
-            for (std::size_t k = 1; k < means.size(); ++k) {
-                if (means[k] > 0) w.minuteRatios[k - 1].push_back(means[0] / means[k]);
-            }
-        }
-        mark = now;
+        readings.push_back(readAll());
+        edges.push_back(at);
     }
-    std::size_t k = 0;
-    for (const auto& group : copies) {
-        std::vector<cost::Figures> each;
-        std::vector<double> cpu;
-        for (std::size_t c = 0; c < group.size(); ++c, ++k) {
-            each.push_back(cost::Measure(*runs[k], from, to, start[k], mark[k]));
-            cpu.push_back(each.back().cpuPercent);
+    // Each program's figures over [edges[a], edges[b]), its copies together.
+    auto over = [&](std::size_t a, std::size_t b, auto&& into) {
+        std::size_t k = 0;
+        for (std::size_t g = 0; g < copies.size(); ++g) {
+            std::vector<cost::Figures> each;
+            for (std::size_t c = 0; c < copies[g].size(); ++c, ++k)
+                each.push_back(
+                    cost::Measure(*runs[k], edges[a], edges[b], readings[a][k], readings[b][k]));
+            into(g, each);
         }
+    };
+    over(0, edges.size() - 1, [&](std::size_t, const std::vector<cost::Figures>& each) {
         w.figures.push_back(cost::Aggregate(each));
+        std::vector<double> cpu;
+        for (const cost::Figures& f : each) cpu.push_back(f.cpuPercent);
         w.copiesCpu.push_back(cpu);
+    });
+    w.paired.resize(copies.size());
+    for (std::size_t b = 0; b + 1 < edges.size(); ++b) {
+        if (edges[b + 1] - edges[b] < pairedSeconds / 2) continue;  // a last piece says little
+        over(b, b + 1, [&](std::size_t g, const std::vector<cost::Figures>& each) {
+            w.paired[g].push_back(cost::Aggregate(each));
+        });
     }
     return w;
 }
@@ -164,7 +166,8 @@ std::vector<TracedRun*> Pointers(const std::vector<std::unique_ptr<TracedRun>>& 
 
 // Every program in `copies` copies, all at once: copies of one program differ by several per
 // cent here (where each wakes, what ran there before), and their mean is steadier than any.
-Window RunIdle(const Programs& p, const fs::path& root, double seconds, int copies) {
+Window RunIdle(const Programs& p, const fs::path& root, double seconds, double pairedSeconds,
+               int copies) {
     std::vector<std::unique_ptr<TracedRun>> sims;
     std::vector<std::unique_ptr<TracedRun>> twins;
     std::vector<std::unique_ptr<TracedRun>> refs;
@@ -183,7 +186,8 @@ Window RunIdle(const Programs& p, const fs::path& root, double seconds, int copi
     const std::string frame = std::to_string(LearnFrameBytes(*sims[0], alsoRead));
     for (int c = 0; c < copies; ++c) start(refs, "idle-ref", {p.reference, frame});
     return Observe({"coffee-sim", "twin", "reference"},
-                   {Pointers(sims), Pointers(twins), Pointers(refs)}, seconds, [] {});
+                   {Pointers(sims), Pointers(twins), Pointers(refs)}, seconds, pairedSeconds,
+                   [] {});
 }
 
 // The busy minute's keys: a hot 200 ml extraction asked for as the window opens, and a
@@ -252,7 +256,7 @@ Window RunBusy(const Programs& p, const fs::path& root, const fs::path& tmpfsRoo
     BusyScript inMemory;
     std::vector<std::vector<TracedRun*>> copies;
     for (TracedRun* run : runs) copies.push_back({run});
-    Window w = Observe(names, copies, 60, [&] {
+    Window w = Observe(names, copies, 60, kBusyPairedSeconds, [&] {
         onDisk.Step(sim);
         if (onTmpfs) inMemory.Step(*onTmpfs);
     });
@@ -322,19 +326,69 @@ void RunStartUps(const Programs& p, const fs::path& root, int count, Results& r)
     }
 }
 
-// Which calls a waiting second of the program and of the twin makes, every call traced.
-void TraceWaitingSeconds(const Programs& p, const fs::path& root, Results& r) {
-    const fs::path simLog = root / "every-call.strace";
-    const fs::path twinLog = root / "every-call-twin.strace";
-    const double started = cost::RealNow();
-    TracedRun sim({p.sim}, Fresh(root / "trace"), simLog, Trace::Every);
-    TracedRun twin({p.twin}, Fresh(root / "trace-twin"), twinLog, Trace::Every);
-    PumpUntil({&sim, &twin}, started + 5.5);
-    r.programSecond = cost::WaitingSecond(simLog, started + 2.5);
-    r.twinSecond = cost::WaitingSecond(twinLog, started + 2.5);
+// Every call of each program traced, and every user instruction of each counted, while they
+// wait and, for the program, through a run: counts, not times, so all these runs go at once,
+// before the timed windows (which they would disturb).
+void CountPasses(const Programs& p, const fs::path& root, Results& r) {
+    std::vector<std::unique_ptr<TracedRun>> runs;
+    auto start = [&](const std::vector<std::string>& argv, const std::string& name, Trace trace,
+                     bool busy) {
+        const fs::path dir = Fresh(root / ("count-" + name));
+        if (busy) std::ofstream(dir / "IngredientSensingData.txt") << "1000 100 0";
+        std::string log =
+            (root / ("count-" + name + (trace == Trace::Every ? ".strace" : ".callgrind")))
+                .string();
+        runs.push_back(std::make_unique<TracedRun>(argv, dir.string(), log, trace));
+        return log;
+    };
+    const std::string simTraced = start({p.sim}, "sim-traced", Trace::Every, false);
+    const std::string twinTraced = start({p.twin}, "twin-traced", Trace::Every, false);
+    const std::string simCounted = start({p.sim}, "sim-counted", Trace::Callgrind, false);
+    const std::string twinCounted = start({p.twin}, "twin-counted", Trace::Callgrind, false);
+    const std::string busyTraced = start({p.sim}, "busy-traced", Trace::Every, true);
+    const std::string busyCounted = start({p.sim}, "busy-counted", Trace::Callgrind, true);
+    TracedRun& simRun = *runs[0];
+    TracedRun& busyTracedRun = *runs[4];
+    TracedRun& busyCountedRun = *runs[5];
+    const std::string frame = std::to_string(LearnFrameBytes(simRun, Pointers(runs)));
+    const std::string refTraced = start({p.reference, frame}, "ref-traced", Trace::Every, false);
+    const std::string refCounted =
+        start({p.reference, frame}, "ref-counted", Trace::Callgrind, false);
+    // Each run's keys once it has shown its first ticks (callgrind starts slowly).
+    BusyScript traced;
+    BusyScript counted;
+    auto ready = [](TracedRun& run) { return Count(run.OutputSince(0), kClockLabel) >= 3; };
+    auto done = [&] {
+        return traced.stage == BusyScript::Stage::Done && counted.stage == BusyScript::Stage::Done;
+    };
+    const double began = cost::RealNow();
+    // Until both runs have ended (and a few waiting passes after them), two minutes at most.
+    for (double until = began + 120; cost::RealNow() < until;) {
+        if (done()) until = std::min(until, std::max(cost::RealNow() + 3, began + 15));
+        PumpUntil(Pointers(runs), cost::RealNow() + 0.1, [&] {
+            if (ready(busyTracedRun)) traced.Step(busyTracedRun);
+            if (ready(busyCountedRun)) counted.Step(busyCountedRun);
+        });
+    }
+    runs.clear();  // ends them all, so their logs are whole
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    r.simWaiting = {cost::StracePasses(read(simTraced)), cost::CallgrindPasses(simCounted)};
+    r.twinWaiting = {cost::StracePasses(read(twinTraced)), cost::CallgrindPasses(twinCounted)};
+    r.referenceWaiting = {cost::StracePasses(read(refTraced)), cost::CallgrindPasses(refCounted)};
+    r.simBusy = {cost::StracePasses(read(busyTraced)), cost::CallgrindPasses(busyCounted)};
+    r.busyCounted = done();
     std::string command;
     for (const std::string& word : cost::StraceWords(Trace::Every, "LOG")) command += word + " ";
     r.traceCommand = command + "coffee-sim";
+    r.countCommand = "valgrind";
+    for (const std::string& word : cost::StraceWords(Trace::Callgrind, "OUT")) {
+        if (word != "valgrind") r.countCommand += " " + word;
+    }
 }
 
 std::string Machine(const fs::path& dir) {
@@ -410,14 +464,17 @@ int main(int argc, char** argv) {
     const double idleSeconds = EnvNumber("COFFEE_BENCH_SECONDS", 300);
     const int starts = static_cast<int>(EnvNumber("COFFEE_BENCH_STARTS", 15));
     const int copies = std::max(1, static_cast<int>(EnvNumber("COFFEE_BENCH_COPIES", 3)));
+    const double pairedSeconds = std::max(1.0, EnvNumber("COFFEE_BENCH_PAIRED_SECONDS", 20));
     std::fprintf(stderr,
-                 "bench: start-ups, the traced seconds, %.0f s idle in %d copies, a busy minute\n",
-                 idleSeconds, copies);
+                 "bench: start-ups, the traced and counted passes, %.0f s idle in %d copies "
+                 "(paired windows of %.0f s), a busy minute\n",
+                 idleSeconds, copies, pairedSeconds);
     RunStartUps(programs, root, starts, r);
-    TraceWaitingSeconds(programs, root, r);
-    r.idle = RunIdle(programs, root, idleSeconds, copies);
+    CountPasses(programs, root, r);
+    r.idle = RunIdle(programs, root, idleSeconds, pairedSeconds, copies);
     r.busy = RunBusy(programs, root, tmpfsRoot, r);
     if (!r.busyEnded) std::fprintf(stderr, "the runs did not both end within the minute\n");
+    if (!r.busyCounted) std::fprintf(stderr, "the traced and counted runs did not both end\n");
     std::error_code ignored;
     fs::remove_all(root, ignored);
     if (!tmpfsRoot.empty()) fs::remove_all(tmpfsRoot, ignored);

@@ -35,6 +35,8 @@ Figures Aggregate(const std::vector<Figures>& copies) {
     if (copies.empty()) return all;
     const double n = static_cast<double>(copies.size());
     std::vector<double> medians;
+    std::vector<double> writing;
+    std::vector<double> quiet;
     all.secondsWithTick = copies.front().secondsWithTick;
     all.seconds = copies.front().seconds;
     for (const Figures& f : copies) {
@@ -47,8 +49,17 @@ Figures Aggregate(const std::vector<Figures>& copies) {
         all.lagMaxMs = std::max(all.lagMaxMs, f.lagMaxMs);
         all.peakRssKiB = std::max(all.peakRssKiB, f.peakRssKiB);
         all.secondsWithTick = std::min(all.secondsWithTick, f.secondsWithTick);
+        all.writingTicks += f.writingTicks;
+        all.framesAfterSync += f.framesAfterSync;
+        writing.push_back(f.writingLagMedianMs);
+        quiet.push_back(f.quietLagMedianMs);
     }
     all.lagMedianMs = Median(medians);
+    // The medians of the copies that had such ticks.
+    std::erase(writing, -1.0);
+    std::erase(quiet, -1.0);
+    all.writingLagMedianMs = Median(writing);
+    all.quietLagMedianMs = Median(quiet);
     return all;
 }
 
@@ -63,6 +74,8 @@ Figures Measure(const TracedRun& run, double from, double to, const ProcessReadi
     f.storageBytesPerMinute =
         static_cast<double>(end.storageBytes - start.storageBytes) * perMinute;
     std::vector<double> lags;
+    std::vector<double> writingLags;
+    std::vector<double> quietLags;
     std::size_t bytes = 0;
     std::size_t next = 0;  // chunks come in time order
     const std::vector<Chunk>& chunks = run.Chunks();
@@ -79,7 +92,19 @@ Figures Measure(const TracedRun& run, double from, double to, const ProcessReadi
         if (text.find(kClockLabel) == std::string::npos) continue;
         ++f.secondsWithTick;
         lags.push_back(first);
+        const std::vector<LoggedCall> syncs =
+            run.Syncs(static_cast<double>(s), static_cast<double>(s + 1));
+        if (syncs.empty()) {
+            quietLags.push_back(first);
+            continue;
+        }
+        ++f.writingTicks;
+        writingLags.push_back(first);
+        const double frameAt = static_cast<double>(s) + first / 1000;
+        if (syncs.front().at + syncs.front().seconds <= frameAt) ++f.framesAfterSync;
     }
+    f.writingLagMedianMs = Median(writingLags);
+    f.quietLagMedianMs = Median(quietLags);
     f.terminalBytesPerSecond = f.seconds > 0 ? static_cast<double>(bytes) / f.seconds : 0;
     f.lagMedianMs = Median(lags);
     f.lagMaxMs = lags.empty() ? -1 : *std::max_element(lags.begin(), lags.end());

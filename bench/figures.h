@@ -20,6 +20,13 @@ struct Figures {
     double replacementsPerMinute = 0;
     double fsyncsPerMinute = 0;
     double storageBytesPerMinute = 0;
+    // The ticks that synced a file (a writing tick) against the others, from the trace's syncs
+    // in the tick's second: how many, how many drew their frame only after one of their syncs
+    // had returned, and the lag median of each kind.
+    int writingTicks = 0;
+    int framesAfterSync = 0;
+    double writingLagMedianMs = -1;
+    double quietLagMedianMs = -1;
 };
 
 // The figures of `run` over the whole seconds of [from, to), with its counters read at the
@@ -28,7 +35,8 @@ Figures Measure(const TracedRun& run, double from, double to, const ProcessReadi
                 const ProcessReading& end);
 
 // The figures of copies of one program together: the means of CPU, bytes and disk counts, the
-// median of the lag medians, the highest lag and memory, the fewest seconds with a tick.
+// median of the lag medians, the highest lag and memory, the fewest seconds with a tick, the
+// sums of the writing ticks.
 Figures Aggregate(const std::vector<Figures>& copies);
 
 // CPU as a percentage of one core between two readings.

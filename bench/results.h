@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "figures.h"
-#include "waiting_second.h"
+#include "passes.h"
 
 namespace cost {
 
@@ -23,9 +23,16 @@ struct Window {
     std::vector<std::string> names;              // the columns, in order
     std::vector<Figures> figures;                // one per name, over its copies (see Aggregate)
     std::vector<std::vector<double>> copiesCpu;  // per name, the CPU of each copy
-    // Minute by minute: the CPU of the first program over the others', one vector per other,
-    // each from the mean of the copies.
-    std::vector<std::vector<double>> minuteRatios;
+    // The window cut into paired windows of `pairedSeconds`, in which every program ran at the
+    // same time: per name, its figures in each (over its copies, as `figures`).
+    double pairedSeconds = 0;
+    std::vector<std::vector<Figures>> paired;
+};
+
+// The passes of each program's loop, every call traced or every instruction counted.
+struct ProgramPasses {
+    std::vector<Pass> traced;   // strace
+    std::vector<Pass> counted;  // callgrind
 };
 
 struct Results {
@@ -34,9 +41,13 @@ struct Results {
     std::string load;     // the 1, 5 and 15 minute load averages as the bench began
     std::string command;  // how the bench was run
 
-    std::vector<TracedCall> programSecond;  // the program's waiting second, every call traced
-    std::vector<TracedCall> twinSecond;
-    std::string traceCommand;  // the strace command those came from
+    std::string traceCommand;  // the strace command of the traced passes
+    std::string countCommand;  // the callgrind command of the counted passes
+
+    // The exact figures: the program waiting and through a run, the twin and the reference
+    // waiting.
+    ProgramPasses simWaiting, simBusy, twinWaiting, referenceWaiting;
+    bool busyCounted = false;  // the run and the cleaning ended in both of the program's runs
 
     // Idle: coffee-sim, the twin and the reference loop, in as many copies each.
     Window idle;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -56,11 +57,21 @@ pid_t ChildRunning(pid_t tracer, const std::string& binary) {
 std::vector<std::string> StraceWords(Trace trace, const std::string& log) {
     if (trace == Trace::None) return {};
     if (trace == Trace::Every) return {"strace", "-f", "-qq", "-ttt", "-o", log, "--"};
+    if (trace == Trace::Callgrind) {
+        return {"valgrind",
+                "-q",
+                "--tool=callgrind",
+                "--dump-after=*poll",
+                "--compress-strings=no",
+                "--compress-pos=no",
+                "--callgrind-out-file=" + log};
+    }
     return {"strace",
             "-f",
             "--seccomp-bpf",
             "-qq",
             "-ttt",
+            "-T",
             "-e",
             "trace=fsync,fdatasync,rename,renameat,renameat2",
             "-e",
@@ -92,7 +103,10 @@ TracedRun::TracedRun(const std::vector<std::string>& argv, const std::string& di
         _exit(127);
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    program_ = trace == Trace::None ? tracer_ : ChildRunning(tracer_, argv.front());
+    // valgrind runs the program in its own process, as strace does not.
+    program_ = trace == Trace::None || trace == Trace::Callgrind
+                   ? tracer_
+                   : ChildRunning(tracer_, argv.front());
 }
 
 TracedRun::~TracedRun() {
@@ -145,24 +159,42 @@ ProcessReading TracedRun::Read() const {
     return reading;
 }
 
-int TracedRun::CountLogged(const std::string& call, double from, double to) const {
+std::vector<LoggedCall> TracedRun::Logged(const std::string& call, double from, double to) const {
     std::ifstream in(log_);
-    int count = 0;
+    std::vector<LoggedCall> calls;
     for (std::string line; std::getline(in, line);) {
-        // "PID SECONDS.MICROS call(...) = result"
+        // "PID SECONDS.MICROS call(...) = result <SECONDS>"
         std::istringstream words(line);
         long pid = 0;
         double at = 0;
         std::string rest;
         if (!(words >> pid >> at >> rest)) continue;
-        if (at >= from && at < to && rest.rfind(call, 0) == 0) ++count;
+        if (at < from || at >= to || rest.rfind(call + "(", 0) != 0) continue;
+        const std::size_t took = line.rfind('<');
+        const double seconds =
+            took == std::string::npos ? 0 : std::strtod(line.c_str() + took + 1, nullptr);
+        calls.push_back({at, seconds});
     }
-    return count;
+    return calls;
 }
 
-int TracedRun::Renames(double from, double to) const { return CountLogged("rename", from, to); }
+int TracedRun::Renames(double from, double to) const {
+    return static_cast<int>(Logged("rename", from, to).size() +
+                            Logged("renameat", from, to).size() +
+                            Logged("renameat2", from, to).size());
+}
+
 int TracedRun::Fsyncs(double from, double to) const {
-    return CountLogged("fsync", from, to) + CountLogged("fdatasync", from, to);
+    return static_cast<int>(Syncs(from, to).size());
+}
+
+std::vector<LoggedCall> TracedRun::Syncs(double from, double to) const {
+    std::vector<LoggedCall> syncs = Logged("fsync", from, to);
+    const std::vector<LoggedCall> data = Logged("fdatasync", from, to);
+    syncs.insert(syncs.end(), data.begin(), data.end());
+    std::sort(syncs.begin(), syncs.end(),
+              [](const LoggedCall& a, const LoggedCall& b) { return a.at < b.at; });
+    return syncs;
 }
 
 }  // namespace cost

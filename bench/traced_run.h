@@ -26,15 +26,23 @@ struct ProcessReading {
 };
 
 // How the program runs: under strace logging its renames and fsyncs, under strace logging every
-// call (slow: to see which calls a program makes, not what they cost), or on its own.
-enum class Trace { Counted, Every, None };
+// call (slow: to see which calls a program makes, not what they cost), under callgrind dumping
+// its counts after each wait (to count its user instructions, not time them), or on its own.
+enum class Trace { Counted, Every, Callgrind, None };
 
-// The strace command line of a run traced as `trace`, its log at `log`, before the program's.
+// A call strace logged: when it began and how long it took (CLOCK_REALTIME seconds).
+struct LoggedCall {
+    double at = 0;
+    double seconds = 0;
+};
+
+// The command line of a run traced as `trace`, its log at `log` (callgrind: the prefix of its
+// dumps), before the program's.
 std::vector<std::string> StraceWords(Trace trace, const std::string& log);
 
 class TracedRun {
 public:
-    // Starts `argv` in `dir`, under strace logging to `log` unless `trace` is None.
+    // Starts `argv` in `dir`, under strace or callgrind logging to `log` unless `trace` is None.
     TracedRun(const std::vector<std::string>& argv, const std::string& dir, const std::string& log,
               Trace trace = Trace::Counted);
     ~TracedRun();
@@ -51,9 +59,11 @@ public:
     // Renames and fsyncs strace logged within [from, to).
     int Renames(double from, double to) const;
     int Fsyncs(double from, double to) const;
+    // The fsyncs and fdatasyncs within [from, to), in order.
+    std::vector<LoggedCall> Syncs(double from, double to) const;
 
 private:
-    int CountLogged(const std::string& call, double from, double to) const;
+    std::vector<LoggedCall> Logged(const std::string& call, double from, double to) const;
 
     pid_t tracer_ = -1;
     pid_t program_ = -1;
