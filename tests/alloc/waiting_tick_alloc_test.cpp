@@ -111,14 +111,17 @@ TEST(WaitingTick, TheStepAndTheFrameAllocateNothingOnceTheLastTicksAreKept) {
 }
 
 // The whole tick the program runs, in a directory of its own: the files' looks, the step, the
-// byte comparison that finds nothing to write, and the frame. Its output goes nowhere.
+// byte comparison that finds nothing to write, and the frame. Its output goes to a file.
 TEST(WaitingTick, TheWholeTickOverRealFilesAllocatesNothingOnceTheFirstTicksAreDone) {
     const bench::ScratchDir scratch("coffee-alloc");
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(scratch.path);
     std::fflush(stdout);
     const int screen = dup(STDOUT_FILENO);
-    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    // A file of the test's own takes the frames, never a system device.
+    const bench::ScratchDir screenDir("coffee-alloc-screen");
+    const std::string screenFile = (screenDir.path / "frames").string();
+    const int nowhere = open(screenFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(nowhere, 0);
     dup2(nowhere, STDOUT_FILENO);
 

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "console/command_line.h"
+#include "own_device.h"
 #include "scratch_dir.h"
 #include "terminal_settings.h"
 
@@ -59,13 +61,32 @@ Answer RunWithArguments(const std::vector<std::string>& arguments, bool outputFu
     int err[2];
     if (pipe(out) != 0 || pipe(err) != 0) std::abort();
 
+    // A full device of the test's own, never the system's: a node with its numbers where the
+    // test may make one, else a pipe whose reading end is closed, where every write fails too
+    // (the program answers its command line before it sets any signal's handling, so the
+    // ignored SIGPIPE holds).
+    const bench::ScratchDir devices("coffee-full");
+    const std::filesystem::path full = bench::MakeOwnDevice(devices.path / "full", "/dev/full");
+    struct stat node {};
+    const bool fullDevice = lstat(full.c_str(), &node) == 0 && S_ISCHR(node.st_mode);
+
     const pid_t pid = fork();
     if (pid < 0) std::abort();
     if (pid == 0) {
         setsid();
         ioctl(slave, TIOCSCTTY, 0);
         dup2(slave, STDIN_FILENO);
-        dup2(outputFull ? open("/dev/full", O_WRONLY) : out[1], STDOUT_FILENO);
+        int output = out[1];
+        if (outputFull && fullDevice) {
+            output = open(full.c_str(), O_WRONLY);
+        } else if (outputFull) {
+            int closed[2];
+            if (pipe(closed) != 0) _exit(126);
+            close(closed[0]);
+            signal(SIGPIPE, SIG_IGN);
+            output = closed[1];
+        }
+        dup2(output, STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
         for (int fd : {slave, master, out[0], out[1], err[0], err[1]}) close(fd);
         if (chdir(dir.c_str()) != 0) _exit(126);
@@ -119,7 +140,7 @@ struct ArgumentCase {
     int exitStatus;
     Text out;
     Text err;
-    bool outputFull = false;  // standard output is /dev/full, where every write fails
+    bool outputFull = false;  // standard output is a full device, where every write fails
 };
 
 const ArgumentCase kCases[] = {
