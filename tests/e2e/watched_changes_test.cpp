@@ -11,6 +11,7 @@
 
 #include "bench_test.h"
 #include "console/rows.h"
+#include "outside_edits.h"
 #include "scratch_dir.h"
 #include "state/state_files.h"
 #include "state_file_bytes.h"
@@ -34,25 +35,9 @@ struct WatchedChange {
 
 void PrintTo(const WatchedChange& c, std::ostream* out) { *out << c.name; }
 
-void Put(const fs::path& path, const std::string& bytes) {
-    ASSERT_TRUE(bench::WriteBytes(path, bytes)) << path;
-}
-
-void RenameOver(const fs::path& path, const std::string& bytes) {
-    Put(path.parent_path() / ".other-program", bytes);
-    fs::rename(path.parent_path() / ".other-program", path);
-}
-
-void WriteInPlaceKeepingTimes(const fs::path& path, const std::string& bytes) {
-    struct stat before {};
-    ASSERT_EQ(stat(path.c_str(), &before), 0);
-    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-    close(fd);
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
+using bench::Put;
+using bench::RenameOver;
+using bench::WriteInPlaceKeepingTimes;
 
 // The button file as a link to a file of the outside directory.
 void ButtonLinkedOutside(const fs::path& work, const fs::path& outside) {

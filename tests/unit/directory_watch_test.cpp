@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "file_replace_fixture.h"
+#include "outside_edits.h"
 #include "state/directory_watch.h"
 #include "state/state_files.h"
 
@@ -31,35 +32,10 @@ struct OutsideEdit {
 
 void PrintTo(const OutsideEdit& e, std::ostream* out) { *out << e.name; }
 
-void Put(const fs::path& path, const std::string& bytes) {
-    ASSERT_TRUE(bench::WriteBytes(path, bytes)) << path;
-}
-
-// A new file renamed over the name, as an editor or another program saves.
-void RenameOver(const fs::path& path, const std::string& bytes) {
-    const fs::path fresh = path.parent_path() / ".fresh";
-    Put(fresh, bytes);
-    fs::rename(fresh, path);
-}
-
-// A link made at another name and renamed over this one, as `ln -sfn` does.
-void RelinkOver(const fs::path& link, const fs::path& to) {
-    const fs::path fresh = link.parent_path() / ".fresh-link";
-    fs::create_symlink(to, fresh);
-    fs::rename(fresh, link);
-}
-
-// The same number of bytes written into the file, its times put back as they were.
-void WriteInPlaceKeepingTimes(const fs::path& path, const std::string& bytes) {
-    struct stat before {};
-    ASSERT_EQ(stat(path.c_str(), &before), 0);
-    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-    close(fd);
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
+using bench::Put;
+using bench::RelinkOver;
+using bench::RenameOver;
+using bench::WriteInPlaceKeepingTimes;
 
 const OutsideEdit kEdits[] = {
     {"renamedOver",

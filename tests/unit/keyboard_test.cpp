@@ -15,6 +15,9 @@
 
 namespace {
 
+using stdin_fixture::InputKindName;
+using stdin_fixture::kInputKinds;
+
 using stdin_fixture::Clock;
 using stdin_fixture::SecondsSince;
 
@@ -47,30 +50,14 @@ protected:
 };
 
 // The kind of standard input a test of the shared contract runs on.
-struct InputKind {
-    const char* name;
-    bool terminal;
-};
-void PrintTo(const InputKind& kind, std::ostream* out) { *out << kind.name; }
-
-class KeyboardTest : public KeyboardFixture, public ::testing::TestWithParam<InputKind> {
+class KeyboardTest : public KeyboardFixture,
+                     public ::testing::TestWithParam<stdin_fixture::InputKind> {
 protected:
-    void SetUp() override {
-        SetUpStdin();
-        if (GetParam().terminal) {
-            UseTerminal();
-        } else {
-            UsePipe();
-        }
-    }
+    void SetUp() override { UseInput(GetParam()); }
     void TearDown() override { TearDownStdin(); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Input, KeyboardTest,
-                         ::testing::Values(InputKind{"Pipe", false}, InputKind{"Terminal", true}),
-                         [](const ::testing::TestParamInfo<InputKind>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Input, KeyboardTest, ::testing::ValuesIn(kInputKinds), InputKindName);
 
 class KeyboardOnTerminal : public KeyboardFixture, public ::testing::Test {
 protected:

@@ -20,6 +20,9 @@
 
 namespace {
 
+using stdin_fixture::InputKindName;
+using stdin_fixture::kInputKinds;
+
 // A pipe whose read end a wait watches beside standard input.
 class WatchedPipe {
 public:
@@ -52,23 +55,10 @@ private:
 };
 
 // The kind of standard input a test runs on.
-struct InputKind {
-    const char* name;
-    bool terminal;
-};
-void PrintTo(const InputKind& kind, std::ostream* out) { *out << kind.name; }
-
 class LoopInputTest : public stdin_fixture::StdinFixture,
-                      public ::testing::TestWithParam<InputKind> {
+                      public ::testing::TestWithParam<stdin_fixture::InputKind> {
 protected:
-    void SetUp() override {
-        SetUpStdin();
-        if (GetParam().terminal) {
-            UseTerminal();
-        } else {
-            UsePipe();
-        }
-    }
+    void SetUp() override { UseInput(GetParam()); }
     void TearDown() override { TearDownStdin(); }
 
     // A wait of the loop with the tick mark at the current second, as after a tick.
@@ -92,11 +82,7 @@ protected:
     std::time_t mark_ = 0;
 };
 
-INSTANTIATE_TEST_SUITE_P(Input, LoopInputTest,
-                         ::testing::Values(InputKind{"Pipe", false}, InputKind{"Terminal", true}),
-                         [](const ::testing::TestParamInfo<InputKind>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Input, LoopInputTest, ::testing::ValuesIn(kInputKinds), InputKindName);
 
 TEST_P(LoopInputTest, AWaitWithNothingComingEndsOnlyPastTheTurnOfTheSecond) {
     WatchedPipe quiet;

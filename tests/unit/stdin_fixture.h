@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -26,8 +27,29 @@ inline double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The two kinds of standard input a test of the keys runs over, by name.
+struct InputKind {
+    const char* name;
+    bool terminal;
+};
+inline void PrintTo(const InputKind& kind, std::ostream* out) { *out << kind.name; }
+inline const InputKind kInputKinds[] = {{"Pipe", false}, {"Terminal", true}};
+inline std::string InputKindName(const ::testing::TestParamInfo<InputKind>& info) {
+    return info.param.name;
+}
+
 class StdinFixture {
 protected:
+    // Standard input of the kind for this test, the real one kept to give back.
+    void UseInput(const InputKind& kind) {
+        SetUpStdin();
+        if (kind.terminal) {
+            UseTerminal();
+        } else {
+            UsePipe();
+        }
+    }
+
     void SetUpStdin() {
         savedStdin_ = dup(STDIN_FILENO);
         ASSERT_GE(savedStdin_, 0);
