@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "bench_test.h"
-#include "clock_file.h"
 #include "console/rows.h"
 #include "frame_log.h"
 #include "state/state_files.h"
+#include "stepped_clock.h"
 
 namespace {
 
@@ -23,35 +23,9 @@ void PrintTo(const ClockJump& c, std::ostream* out) { *out << c.name; }
 
 class ClockJumpTest : public bench::BenchTest, public ::testing::WithParamInterface<ClockJump> {};
 
-std::string TimeOfDay(int second) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", second / 3600, second / 60 % 60,
-                  second % 60);
-    return text;
-}
-
-// The clock stands still until the test moves it, so no tick can come or be missed between two
-// moves, however slowly the machine under test runs: a tick showing second T runs once the clock
-// reads T+1.
-class SteppedClock {
-public:
-    explicit SteppedClock(int second) : clock_("2026-12-18 " + TimeOfDay(second)) {}
-    const std::string& Path() const { return clock_.Path(); }
-
-    // Sets the clock to `second` once the machine waits again, and waits for the panel of the
-    // tick that this lets run, the first whose clock row differs from the one shown now.
-    bool MoveTo(bench::TerminalBench& b, int second) {
-        if (!b.WaitForKeyRead()) return false;
-        const std::string before = b.Row(kClockRow);
-        clock_.StandAt("2026-12-18 " + TimeOfDay(second));
-        return b.WaitFor([&] { return b.Row(kClockRow) != before; });
-    }
-
-private:
-    bench::ClockFile clock_;
-};
-
+using bench::SteppedClock;
 using bench::TickSeconds;
+using bench::TimeOfDay;
 
 constexpr int kTen = 10 * 3600;
 

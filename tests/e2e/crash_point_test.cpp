@@ -47,7 +47,7 @@ bench::Options OptionsFor(const RunKind& kind, const std::string& log) {
 // Starts the run of this kind: the keys, or the reservation's minute.
 void StartRun(TerminalBench& b, const RunKind& kind) {
     if (kind.startsAfter[0] != '\0') {
-        ASSERT_TRUE(b.WaitForRowContaining(kWarningMessageRow, kind.startsAfter));
+        ASSERT_TRUE(b.WaitForRowShowing(kWarningMessageRow, kind.startsAfter));
     } else {
         ASSERT_TRUE(b.WaitForRow(kStateRow, "            현재 상태 대기중"));
     }

@@ -24,6 +24,7 @@
 #include "layout_check.h"
 #include "scratch_dir.h"
 #include "state/state_files.h"
+#include "stepped_clock.h"
 #include "terminal_settings.h"
 
 namespace {
@@ -73,15 +74,23 @@ private:
 
 class LoopTest : public BenchTest {};
 
+// The clock is moved one second at a time, once the machine waits: each second gives exactly one
+// tick, which a loaded machine cannot miss or hold past its second.
 TEST_F(LoopTest, TicksComeOncePerSecondOfTheClockNoneSkippedNoneRepeated) {
+    const int start = SecondsOfDay("09:59:50");
+    bench::SteppedClock clock(start);
     bench::Options options;
-    options.speed = 5;  // slow enough that a loaded machine does not hold a tick past its second
+    options.clockFile = clock.Path();
     std::string output;
     auto& b = Launch(options);
     b.OnOutput([&](std::string_view chunk) { output += chunk; });
-    ASSERT_TRUE(b.WaitFor([&] { return TickSeconds(output).size() >= 8; }, 30));
+    for (int second = start + 1; second <= start + 8; ++second) {
+        ASSERT_TRUE(clock.MoveTo(b, second)) << b.Dump();
+    }
+    ASSERT_TRUE(b.WaitForKeyRead());
     const std::vector<int> seconds = TickSeconds(output);
-    EXPECT_EQ(seconds.front(), SecondsOfDay("09:59:50"));  // the first tick shows the start second
+    ASSERT_EQ(seconds.size(), 8u) << testing::PrintToString(seconds);
+    EXPECT_EQ(seconds.front(), start);  // the first tick shows the start second
     ExpectOneSecondApart(seconds);
     EXPECT_EQ(b.Cursor(), std::make_pair(1, 1));
 }
@@ -99,7 +108,9 @@ TEST_F(LoopTest, AtTheEndOfInputTicksGoOnOncePerSecondWithoutSpinning) {
     EndedInputLauncher launcher;
     bench::Options options;
     options.binary = launcher.Path();
-    options.speed = 5;
+    // The real clock's pace: a loaded machine would have to hold the program a whole second to
+    // make it skip one.
+    options.speed = 1;
     std::string output;
     auto& b = Launch(options);
     b.OnOutput([&](std::string_view chunk) { output += chunk; });

@@ -68,7 +68,7 @@ TEST_P(ResumeCrashTest, KilledRunsResumeAndDrawExactlyTheirTotal) {
         auto& b = Launch(options);
         ++runs;
         if (reserved) {
-            ASSERT_TRUE(b.WaitForRowContaining(kWarningMessageRow, kind.startsAfter))
+            ASSERT_TRUE(b.WaitForRowShowing(kWarningMessageRow, kind.startsAfter))
                 << kind.name << " run " << runs;
         } else {
             ASSERT_TRUE(b.WaitForRow(kStateRow, "            현재 상태 대기중"))

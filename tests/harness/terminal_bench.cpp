@@ -588,6 +588,22 @@ bool TerminalBench::WaitForTicks(int n, double timeoutSeconds) {
     return done;
 }
 
+bool TerminalBench::WaitForRowShowing(int row, std::string_view text, double timeoutSeconds) {
+    std::string seen;
+    std::function<void(std::string_view)> previous = std::move(observer_);
+    observer_ = [&](std::string_view chunk) {
+        seen += chunk;
+        if (previous) previous(chunk);
+    };
+    const bool shown = WaitFor(
+        [&] {
+            return Row(row).find(text) != std::string::npos || seen.find(text) != std::string::npos;
+        },
+        timeoutSeconds);
+    observer_ = std::move(previous);
+    return shown;
+}
+
 void TerminalBench::Send(std::string_view bytes) {
     const int fd = options_.stdinPipe ? input_ : master_;
     if (fd < 0) return;

@@ -131,6 +131,10 @@ public:
     bool WaitForRowContaining(int row, std::string_view text, double timeoutSeconds = 10);
     // Waits for the next n ticks, counted by changes of the panel's clock on row 16.
     bool WaitForTicks(int n, double timeoutSeconds = 10);
+    // Waits until the row holds `text`, or until it held it for a moment since the wait began:
+    // a warning on a fast clock stands for one tick, and a busy machine's read may take its
+    // frame and the next one's wipe at once, so the output is searched too.
+    bool WaitForRowShowing(int row, std::string_view text, double timeoutSeconds = 10);
     // Reads whatever arrives within the given real time.
     void Pump(double seconds);
     std::optional<int> WaitForExit(double timeoutSeconds = 10);  // the raw wait status
