@@ -73,7 +73,7 @@ TEST_P(CrashPointTest, TheRunEndsWithExactlyItsTotalAndTheMachineTakesKeys) {
     options.environment["COFFEE_SHIM_KILL_AT_RENAME"] = std::to_string(c.rename);
     auto& b = Launch(options);
     StartRun(b, c.kind);
-    auto status = b.WaitForExit(20);
+    auto status = b.WaitForExit();
     ASSERT_TRUE(status.has_value()) << "never killed";
     ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL)
         << "the run made fewer renames than " << c.rename << ": status " << *status;

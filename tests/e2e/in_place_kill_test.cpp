@@ -72,7 +72,7 @@ TEST_P(InPlaceKill, LeavesTheOldRecordOrTheNewAndTheRestartEndsTheRunWithItsTota
     auto& b = Launch(options);
     ASSERT_TRUE(b.WaitForRow(kStateRow, "            현재 상태 대기중"));
     b.Send("E");
-    const auto status = b.WaitForExit(20);
+    const auto status = b.WaitForExit();
     ASSERT_TRUE(status.has_value()) << "never killed";
     ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL) << *status;
     EXPECT_EQ(WithoutTrailingBlanks(b.ReadFile(c.killedFile)), c.killedHolds);

@@ -38,7 +38,7 @@ TEST_F(RestartInReservedMinuteTest, BothReservationsRunAfterAKillAtTheFirstRenam
     bench::WatchFileOps(options, LogPath());
     options.environment["COFFEE_SHIM_KILL_AT_RENAME"] = "1";
     auto& b = Launch(options);
-    const auto killed = b.WaitForExit(20);
+    const auto killed = b.WaitForExit();
     ASSERT_TRUE(killed.has_value()) << "never killed";
     ASSERT_TRUE(WIFSIGNALED(*killed) && WTERMSIG(*killed) == SIGKILL) << *killed;
     ASSERT_EQ(bench::FileOps(LogPath()).back(), std::string("killed before rename ") + kButtonFile);

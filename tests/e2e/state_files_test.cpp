@@ -141,7 +141,7 @@ TEST_F(StateFiles, KeysBetweenTwoTicksAndQWriteNothing) {
     ASSERT_TRUE(clock.TickTo(b, 52));
     const Snapshot lastTick = Take(b);
     b.Send("VTDEcq");
-    auto status = b.WaitForExit(5);
+    auto status = b.WaitForExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     const Snapshot afterQuit = Take(b);
