@@ -256,11 +256,6 @@ void Look(const char* name, KeptFile& file, KeptFiles& kept) {
     }
 }
 
-bool Holds(const KeptFile& file, const std::string& content) {
-    return file.seen && file.regular && file.size == content.size() &&
-           std::string_view(file.bytes.data(), file.size) == content;
-}
-
 KeptFile& KeptFiles::Place(std::size_t slot) {
     if (slots[slot] < 0) {
         slots[slot] = static_cast<int>(files.size());

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "state/directory_lock.h"
@@ -142,5 +143,9 @@ bool LookAt(const char* name, KeptFile& file, KeptFiles& kept);
 // descriptor while nothing on the name's way changed, else by opening it again.
 void Look(const char* name, KeptFile& file, KeptFiles& kept);
 
-// Whether this tick's look at the file, or its write, found exactly these bytes.
-bool Holds(const KeptFile& file, const std::string& content);
+// Whether this tick's look at the file, or its write, found exactly these bytes. Inline: each
+// write of a tick's plan asks it first, in a waiting tick too.
+inline bool Holds(const KeptFile& file, const std::string& content) {
+    return file.seen && file.regular && file.size == content.size() &&
+           std::string_view(file.bytes.data(), file.size) == content;
+}
