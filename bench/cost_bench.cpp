@@ -42,8 +42,6 @@ constexpr const char* kStateLabel = "현재 상태 ";
 constexpr const char* kWaitingWord = "현재 상태 대기중";
 constexpr long kTmpfsMagic = 0x01021994;
 constexpr double kBusyPairedSeconds = 10;
-// Passes left out at a counted run's start: the start itself and the first ticks.
-constexpr std::size_t kStartPasses = 3;
 
 struct Programs {
     std::string sim, reference, twin;

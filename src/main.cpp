@@ -19,6 +19,7 @@
 #include "control/redraw.h"
 #include "control/tick.h"
 #include "state/directory_lock.h"
+#include "state/kept_files.h"
 #include "state/state_files.h"
 
 namespace {

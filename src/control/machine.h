@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "state/file_replace.h"
+#include "state/kept_files.h"
 #include "state/records.h"
 
 // What the screen shows, so that it can be drawn again whole after it was lost.

@@ -9,6 +9,7 @@
 #include "display/file_notice.h"
 #include "display/warning.h"
 #include "state/file_replace.h"
+#include "state/kept_files.h"
 #include "state/state_files.h"
 
 namespace {

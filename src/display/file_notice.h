@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "state/file_replace.h"
+#include "state/kept_files.h"
 
 // The bytes of the notice for the files of `kept` whose last look could not read them, from
 // home back to home; empty when every file reads, so a tick draws nothing more.

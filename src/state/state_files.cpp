@@ -12,6 +12,7 @@
 
 #include "state/decimal.h"
 #include "state/file_replace.h"
+#include "state/kept_files.h"
 #include "state/record_text.h"
 
 namespace {

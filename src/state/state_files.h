@@ -9,9 +9,10 @@
 #include <string_view>
 
 #include "state/file_replace.h"
+#include "state/kept_files.h"
 #include "state/records.h"
 
-// The files' names, kButtonFile, kIngredientFile and kBackUpFile, come with file_replace.h.
+// The files' names, kButtonFile, kIngredientFile and kBackUpFile, come with kept_files.h.
 
 // The bytes of each file are FormatRecordInto's (state/record_text.h).
 

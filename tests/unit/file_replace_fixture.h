@@ -30,6 +30,7 @@
 #include "own_device.h"
 #include "scratch_dir.h"
 #include "state/file_replace.h"
+#include "state/kept_files.h"
 #include "unprivileged.h"
 
 namespace fs = std::filesystem;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "state/file_replace.h"
+#include "state/kept_files.h"
 #include "state/state_files.h"
 
 #include "file_size_limit.h"
