@@ -125,10 +125,7 @@ KeyWait WaitForKey(const WaitTimer& timer, long timeoutNanos, std::span<WatchedF
     InputStream& in = StandardInput();
     in.DropPendingEnd();
     also = also.first(std::min(also.size(), kMostWatched));
-    for (WatchedFd& w : also) {
-        w.looked = false;
-        w.readable = false;
-    }
+    for (WatchedFd& w : also) w.looked = w.readable = false;
     // A byte the stream already holds (left by a typed line, or after a sequence) is a waiting
     // key; the descriptor knows nothing of it.
     if (in.Held() > 0) return KeyWait::Ready;

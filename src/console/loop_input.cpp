@@ -18,10 +18,7 @@ std::optional<int> LoopInput::TakeKey() {
 
 void LoopInput::Wait(std::time_t tickMark, std::span<WatchedFd> also) {
     // None is looked at or readable that this wait did not see.
-    for (WatchedFd& w : also) {
-        w.looked = false;
-        w.readable = false;
-    }
+    for (WatchedFd& w : also) w.looked = w.readable = false;
     // Until the next change of the clock's second, or sooner, when a pending escape sequence's
     // time is up; no wait when a tick is due now (the second turned during this pass).
     long nanos = NanosBeforeNextPass(ClockNow(), tickMark);

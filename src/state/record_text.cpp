@@ -22,8 +22,8 @@ void FormatFields(std::string& text, Record record) {
 // fields in file order and nothing else, so its bytes are its fields' values.
 template <typename Record>
 void FormatOnChange(std::string& text, FormattedFrom& from, const Record& record) {
-    constexpr std::size_t kCount = sizeof(Record) / sizeof(int32_t);
-    static_assert(sizeof(Record) == kCount * sizeof(int32_t) && kCount <= 9);
+    constexpr std::size_t kCount = kFieldCount<Record>;
+    static_assert(sizeof(Record) == kCount * sizeof(int32_t) && kCount <= kMostFields);
     if (from.count == kCount && std::memcmp(from.values.data(), &record, sizeof record) == 0)
         return;
     std::memcpy(from.values.data(), &record, sizeof record);
@@ -31,21 +31,29 @@ void FormatOnChange(std::string& text, FormattedFrom& from, const Record& record
     FormatFields(text, record);
 }
 
+// The list of a record's fields, refused by the build unless it names as many as the record
+// holds: a field added to the record and not to its list would be left out of the file.
+template <typename Record, typename... Field>
+std::array<int32_t*, kFieldCount<Record>> FieldsOf(Field*... fields) {
+    static_assert(sizeof...(fields) == kFieldCount<Record>, "every field of the record, in order");
+    return {fields...};
+}
+
 }  // namespace
 
-std::array<int32_t*, 9> RecordFields(ButtonDetectionData& b) {
-    return {&b.mode,          &b.temperature,         &b.concentration,
-            &b.cleanHour,     &b.cleanMinute,         &b.extractHour,
-            &b.extractMinute, &b.reservedTemperature, &b.reservedConcentration};
+std::array<int32_t*, kFieldCount<ButtonDetectionData>> RecordFields(ButtonDetectionData& b) {
+    return FieldsOf<ButtonDetectionData>(&b.mode, &b.temperature, &b.concentration, &b.cleanHour,
+                                         &b.cleanMinute, &b.extractHour, &b.extractMinute,
+                                         &b.reservedTemperature, &b.reservedConcentration);
 }
 
-std::array<int32_t*, 3> RecordFields(IngredientSensingData& i) {
-    return {&i.water, &i.beans, &i.powder};
+std::array<int32_t*, kFieldCount<IngredientSensingData>> RecordFields(IngredientSensingData& i) {
+    return FieldsOf<IngredientSensingData>(&i.water, &i.beans, &i.powder);
 }
 
-std::array<int32_t*, 7> RecordFields(BackUpData& p) {
-    return {&p.brewing,  &p.heating,    &p.grinding,  &p.extracting,
-            &p.cleaning, &p.startWater, &p.startBeans};
+std::array<int32_t*, kFieldCount<BackUpData>> RecordFields(BackUpData& p) {
+    return FieldsOf<BackUpData>(&p.brewing, &p.heating, &p.grinding, &p.extracting, &p.cleaning,
+                                &p.startWater, &p.startBeans);
 }
 
 char* WriteDecimal(char* at, int32_t value) {
