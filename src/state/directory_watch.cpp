@@ -1,10 +1,12 @@
 #include "state/directory_watch.h"
 
 #include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,6 +33,29 @@ std::timespec MonotonicNow() {
     std::timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now;
+}
+
+// The last close of an inotify instance waits in the kernel for a grace period before the
+// instance is gone: a few milliseconds on a quiet machine, seconds and more on a loaded one (8 s
+// measured, 30 s seen), and a process that ends, however it ends, is not reaped before that. A
+// child that holds nothing but the instance takes the wait off the machine's way out: the
+// machine's close, or its death, then only drops a reference, and the child, which the kernel
+// ends with the machine (PR_SET_PDEATHSIG), pays the release on an exit nobody waits for. Where
+// no child can be made, the machine keeps the wait.
+void HandTheReleaseToAHolder(int queue) {
+    const pid_t machine = getpid();
+    if (fork() != 0) return;
+    // The child. The locks, the terminal and the state files close first, so that they end
+    // with the machine; none of the machine's signal handlers runs here.
+    if ((queue > 0 && close_range(0, static_cast<unsigned>(queue) - 1, 0) != 0) ||
+        close_range(static_cast<unsigned>(queue) + 1, ~0U, 0) != 0) {
+        _exit(0);
+    }
+    for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
+    setsid();  // no signal of the terminal reaches it
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != machine) _exit(0);  // the machine ended before the line above
+    for (;;) pause();
 }
 
 }  // namespace
@@ -69,6 +94,7 @@ bool StartWatch(DirectoryWatch& watch) {
     if (watch.refuse) return false;
     watch.queue = ShareDescriptor(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (!watch.queue) return false;
+    HandTheReleaseToAHolder(*watch.queue);
     watch.state = WatchState::On;
     watch.workingDirectory = WatchDirectory(watch, ".");
     if (watch.workingDirectory >= 0) return true;

@@ -141,8 +141,8 @@ public:
     // machine the kernel may take seconds over that release (seen: 8 s on two busy cores), so
     // the wait is long: a test asserts that the program ends, not how fast.
     std::optional<int> WaitForExit(double timeoutSeconds = 30);
-    void Kill(int sig);                                          // sends a signal, no wait
-    void KillAndReap();                                          // SIGKILL and wait for it
+    void Kill(int sig);  // sends a signal, no wait
+    void KillAndReap();  // SIGKILL and wait for it
     bool Running();
 
     // --- The process and its files. ---

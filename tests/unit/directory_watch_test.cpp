@@ -5,7 +5,11 @@
 #include <poll.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "file_replace_fixture.h"
 #include "outside_edits.h"
@@ -292,6 +296,58 @@ TEST_F(FileReplace, ARefusedWatchLeavesThePlainLookAndNoDescriptorToWaitOn) {
     EXPECT_EQ(kept_.Of("A.txt").open, nullptr) << "nothing kept open";
     AfterWait(kept_, false);  // a wait with nothing watched changes nothing
     EXPECT_FALSE(kept_.watch.polled);
+}
+
+// The children of this process, by their numbers in /proc.
+std::vector<pid_t> ChildrenOfThisProcess() {
+    std::vector<pid_t> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string line;
+        std::getline(in, line);
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream after(line.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        after >> state >> parent;
+        if (parent == getpid() && state != 'Z') children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+// What each open descriptor of a process leads to.
+std::vector<std::string> DescriptorsOf(pid_t pid) {
+    std::vector<std::string> held;
+    std::error_code gone;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", gone)) {
+        held.push_back(fs::read_symlink(entry.path(), gone).string());
+    }
+    return held;
+}
+
+// The kernel's release of the queue, slow on a loaded machine, is left to a child that holds the
+// queue and nothing else: the locks, the terminal and the state files end with the machine.
+TEST_F(FileReplace, TheQueuesReleaseIsLeftToAChildThatHoldsNothingElse) {
+    const std::vector<pid_t> before = ChildrenOfThisProcess();
+    Write("A.txt", "1 1 1");
+    ASSERT_TRUE(LookAt("A.txt", kept_));
+    ASSERT_GE(WatchedDescriptor(kept_), 0);
+    pid_t holder = 0;
+    std::vector<std::string> held;
+    // The child closes what it does not hold right after it is made.
+    for (int look = 0; look < 500; ++look) {
+        for (const pid_t child : ChildrenOfThisProcess()) {
+            if (std::find(before.begin(), before.end(), child) == before.end()) holder = child;
+        }
+        if (holder != 0) held = DescriptorsOf(holder);
+        if (held.size() == 1) break;
+        usleep(10000);
+    }
+    ASSERT_NE(holder, 0) << "no child holds the queue";
+    EXPECT_EQ(held, std::vector<std::string>{"anon_inode:inotify"});
 }
 
 TEST(DirectoryWatch, FileSystemsThatTellOnlyOfTheirOwnChangesGiveNoEvents) {
