@@ -137,9 +137,9 @@ public:
     bool WaitForRowShowing(int row, std::string_view text, double timeoutSeconds = 10);
     // Reads whatever arrives within the given real time.
     void Pump(double seconds);
-    // The raw wait status. A process that ends releases its directory watch, and on a loaded
-    // machine the kernel may take seconds over that release (seen: 8 s on two busy cores), so
-    // the wait is long: a test asserts that the program ends, not how fast.
+    // The raw wait status. On a loaded machine the kernel may hold a process's end for seconds
+    // (the release of its terminal and files waits on the kernel's own work), so the wait is
+    // long: a test asserts that the program ends, not how fast.
     std::optional<int> WaitForExit(double timeoutSeconds = 30);
     void Kill(int sig);  // sends a signal, no wait
     void KillAndReap();  // SIGKILL and wait for it
