@@ -109,8 +109,9 @@ std::string ExactSection(const Results& r) {
     out += Printf(
         "Counted, not timed: every call traced with `%s`, every user instruction counted with "
         "`%s`, all these runs at once. A pass of the loop runs from the end of one wait (a call "
-        "whose name ends in `poll`) to the end of the next. The first %zu passes (the start and "
-        "its first ticks) and the last (cut short at the end) are left out; a figure that is "
+        "whose name ends in `poll`) to the end of the next. The first %zu passes (the start, its "
+        "first tick over the loaded bytes, and the first look, which opens the files and starts "
+        "the watch) and the last (cut short at the end) are left out; a figure that is "
         "not the same in every tick is given as its median (lowest–highest). %s\n\n",
         r.traceCommand.c_str(), r.countCommand.c_str(), kStartPasses,
         Steady(sim) && Steady(twin) && Steady(ref)

@@ -21,8 +21,10 @@ inline constexpr double kLagAboveReference =
     0.5;                                       // ms, the idle tick lag median above the reference's
 inline constexpr double kMemoryTarget = 4096;  // KiB
 
-// Passes left out at the start of a counted run: the start itself and its first ticks.
-inline constexpr std::size_t kStartPasses = 3;
+// Passes left out at the start of a counted run: the start itself, its first tick (over the
+// bytes the start-up load read), and the second, the first look at the files, which opens them,
+// starts the directory watch and keeps what it found.
+inline constexpr std::size_t kStartPasses = 4;
 
 // The exact cost of a kind of tick, over the passes of that kind.
 struct TickCost {
