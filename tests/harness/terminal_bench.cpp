@@ -13,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -210,6 +211,10 @@ struct ChildPlan {
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0) FailStart(plan.report, "setrlimit");
     }
     if (options.jobControl) RemoveFaketimeSegments(getpid());  // the job's number
+    // A test the runner ends at its timeout takes its simulator with it, which would otherwise
+    // run on, orphaned, for good (one whose input had ended sleeps from tick to tick). Set last,
+    // as a change of user clears it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     char* argv[] = {const_cast<char*>(plan.binary.c_str()), nullptr};
     execv(argv[0], argv);
     FailStart(plan.report, "cannot run " + plan.binary);
