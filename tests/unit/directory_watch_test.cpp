@@ -41,6 +41,12 @@ using bench::RelinkOver;
 using bench::RenameOver;
 using bench::WriteInPlaceKeepingTimes;
 
+// A.txt as a link to the file T.txt of the outside directory.
+void LinkToOutside(const fs::path& outside) {
+    Put(outside / "T.txt", "1 1 1");
+    fs::create_symlink(outside / "T.txt", "A.txt");
+}
+
 const OutsideEdit kEdits[] = {
     {"renamedOver",
      [](const fs::path&) { Put("A.txt", "1 1 1"); },
@@ -69,24 +75,15 @@ const OutsideEdit kEdits[] = {
      [](const fs::path&) { WriteInPlaceKeepingTimes("A.txt", "6 6 6"); },
      {true, "6 6 6"}},
     {"linkTargetRenamedOver",
-     [](const fs::path& outside) {
-         Put(outside / "T.txt", "1 1 1");
-         fs::create_symlink(outside / "T.txt", "A.txt");
-     },
+     LinkToOutside,
      [](const fs::path& outside) { RenameOver(outside / "T.txt", "4 4 4"); },
      {true, "4 4 4"}},
     {"linkTargetWrittenInPlace",
-     [](const fs::path& outside) {
-         Put(outside / "T.txt", "1 1 1");
-         fs::create_symlink(outside / "T.txt", "A.txt");
-     },
+     LinkToOutside,
      [](const fs::path& outside) { WriteInPlaceKeepingTimes(outside / "T.txt", "7 7 7"); },
      {true, "7 7 7"}},
     {"linkTargetDeleted",
-     [](const fs::path& outside) {
-         Put(outside / "T.txt", "1 1 1");
-         fs::create_symlink(outside / "T.txt", "A.txt");
-     },
+     LinkToOutside,
      [](const fs::path& outside) { fs::remove(outside / "T.txt"); },
      {false}},
     {"linkRetargeted",
@@ -244,6 +241,17 @@ TEST_F(FileReplace, TheProcesssOwnRenamesLeaveTheNewFileKept) {
     EXPECT_TRUE(FileHolds("L.txt", "5 5 5", kept_));
 }
 
+// Fills the watch's queue until it drops what comes after: two events a turn, a name made and
+// removed, one turn more than the queue holds.
+void OverflowTheQueue() {
+    long most = 16384;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> most;
+    for (long turn = 0; turn <= most / 2; ++turn) {
+        Put("junk", "");
+        ASSERT_EQ(unlink("junk"), 0);
+    }
+}
+
 TEST_F(FileReplace, AnOverflowingQueueOpensEveryFileAgain) {
     Write("A.txt", "1 1 1");
     Write("B.txt", "2 2 2");
@@ -252,13 +260,7 @@ TEST_F(FileReplace, AnOverflowingQueueOpensEveryFileAgain) {
     kept_.EndTick();
     // A copy keeps the old descriptor alive, so a new one can never take its address.
     const SharedDescriptor heldB = kept_.Of("B.txt").open;
-    long most = 16384;
-    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> most;
-    // Two events a turn: the queue fills and drops what comes after, the rename below included.
-    for (long turn = 0; turn <= most / 2; ++turn) {
-        Write("junk", "");
-        ASSERT_EQ(unlink("junk"), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(OverflowTheQueue());
     RenameOver("A.txt", "3 3 3");
     ASSERT_TRUE(LookAt("A.txt", kept_));
     EXPECT_EQ(kept_.Of("A.txt").bytes.substr(0, kept_.Of("A.txt").size), "3 3 3");
@@ -274,12 +276,7 @@ TEST_F(FileReplace, AnOwnRenameWhoseEventWasLostLeavesNoOtherRenameUnseen) {
     Write("A.txt", "1 1 1");
     ASSERT_EQ(Save(FileImage{"A.txt", "2 2 2"}), WriteOutcome::Written);
     EXPECT_EQ(kept_.Of("A.txt").ownRenames, 1) << "its event not taken yet";
-    long most = 16384;
-    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> most;
-    for (long turn = 0; turn <= most / 2; ++turn) {
-        Write("junk", "");
-        ASSERT_EQ(unlink("junk"), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(OverflowTheQueue());
     RenameOver("A.txt", "3 3 3");
     EXPECT_TRUE(FileHolds("A.txt", "3 3 3", kept_));
     kept_.EndTick();
