@@ -25,5 +25,17 @@ while read -r pid; do
     fi
   done
 done <"$log"
-echo "$started processes started under the fake clock, $left files of theirs left in /dev/shm"
+# A process killed in its first sem_open (a kill just after a start) leaves the C library's
+# temporary of the semaphore, sem.XXXXXX, which no number ties to a process. Those the running
+# user made since the suite began and older than two seconds (the library links or removes one
+# within microseconds) are the suite's, and are removed.
+half=0
+now=$(date +%s)
+for file in /dev/shm/sem.??????; do
+  [ -e "$file" ] && [ -O "$file" ] && [ "$file" -nt "$stamp" ] || continue
+  [ $((now - $(stat -c %Y "$file"))) -ge 2 ] || continue
+  rm -f "$file" && half=$((half + 1))
+done
+echo "$started processes started under the fake clock, $left files of theirs left in /dev/shm," \
+  "$half half-made semaphores removed"
 [ "$left" -eq 0 ]
